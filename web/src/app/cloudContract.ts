@@ -1,0 +1,42 @@
+import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
+
+// What the shell and the pages rely on from the cloud module. The cloud
+// module's own classes satisfy these shapes structurally.
+
+export interface AccountUser {
+  id: string;
+  email: string | null;
+}
+
+export type SaveRequest =
+  | { collection: 'exercises'; value: Exercise }
+  | { collection: 'activities'; value: Activity }
+  | { collection: 'days'; value: Day; expected: Day | null }
+  | { collection: 'settings'; value: Preferences }
+  | { collection: 'selection'; value: ExerciseSelection; expected: ExerciseSelection };
+
+// What an import would add; the import module builds it.
+export interface ImportPreview {
+  exercises: Exercise[];
+  activities: Activity[];
+}
+
+export interface Repository {
+  readReminderState(): Promise<AppState>;
+  load(force?: boolean): Promise<AppState>;
+  save(request: SaveRequest): Promise<void>;
+  removeActivity(id: string): Promise<void>;
+  complete(activity: Activity, day: Day, expected: Day | null): Promise<void>;
+  import(preview: ImportPreview): Promise<number>;
+}
+
+export interface CloudModule {
+  CloudRepository: new (uid: string) => Repository;
+  accountToken(): Promise<string>;
+  login(email: string, password: string): Promise<void>;
+  loginGoogle(): Promise<void>;
+  logout(): Promise<void>;
+  register(email: string, password: string): Promise<void>;
+  resetPassword(email: string): Promise<void>;
+  watchAuth(callback: (user: AccountUser | null) => void): () => void;
+}
