@@ -1,0 +1,70 @@
+import { describe, expect, it } from 'vitest';
+import { applyDayAction, claimReminderDevice, dayKey, restartCountdown } from './day';
+import type { Day } from './records';
+import { itPassesVectors } from './vectors/vectorTests';
+
+describe('working day vectors', () => itPassesVectors('day'));
+
+const working: Day = {
+  id: 'd1',
+  status: 'working',
+  periods: [{ start: '2024-03-01T08:00:00.000Z', end: null }],
+  changedAt: '2024-03-01T08:00:00.000Z',
+  nextDueActiveMs: 3_600_000,
+  reminderDevice: 'dev-1',
+};
+const at = (iso: string) => Date.parse(iso);
+
+describe('day changes never touch the day they are given', () => {
+  it('break, resume and end return fresh periods and leave the input alone', () => {
+    const before = structuredClone(working);
+    const onBreak = applyDayAction(working, 'break', 60, 'dev-1', '2024-03-01T08:20:00.000Z', at('2024-03-01T09:00:00.000Z'));
+    const resumed = applyDayAction(onBreak, 'resume', 60, 'dev-2', '2024-03-01T08:50:00.000Z', at('2024-03-01T09:00:00.000Z'));
+    expect(working).toEqual(before);
+    expect(onBreak.periods).toEqual([{ start: '2024-03-01T08:00:00.000Z', end: '2024-03-01T08:20:00.000Z' }]);
+    expect(resumed.periods[0]).not.toBe(onBreak.periods[0]);
+    expect(Object.keys(resumed)).toEqual(['id', 'status', 'periods', 'changedAt', 'nextDueActiveMs', 'reminderDevice']);
+  });
+
+  it('a start without a time uses now as a UTC text and a fresh id each time', () => {
+    const now = at('2024-03-01T12:34:56.789Z');
+    const a = applyDayAction(null, 'start', 60, 'dev-1', undefined, now);
+    const b = applyDayAction(null, 'start', 60, 'dev-1', undefined, now);
+    expect(a.changedAt).toBe('2024-03-01T12:34:56.789Z');
+    expect(a.id).not.toBe(b.id);
+  });
+
+  it('restarting the countdown counts from the active time reached and keeps changedAt', () => {
+    const snoozed = restartCountdown(working, 10, at('2024-03-01T09:05:00.000Z'));
+    expect(snoozed.nextDueActiveMs).toBe(65 * 60_000 + 10 * 60_000);
+    expect(snoozed.changedAt).toBe(working.changedAt);
+    expect(snoozed.periods).not.toBe(working.periods);
+    expect(working.nextDueActiveMs).toBe(3_600_000);
+  });
+
+  it.each([
+    ['working', 'dev-2'],
+    ['break', 'dev-2'],
+  ] as const)('claiming a %s day moves the reminders to the claiming device', (status, device) => {
+    expect(claimReminderDevice({ ...working, status }, device).reminderDevice).toBe(device);
+  });
+
+  it.each([null, { ...working, status: 'ended' as const }])('claiming without an open day is refused', (day) => {
+    expect(() => claimReminderDevice(day, 'dev-2')).toThrow('Start your day first.');
+  });
+});
+
+describe('dayKey', () => {
+  it('uses the device zone when none is given', () => {
+    const noon = Date.UTC(2024, 2, 1, 12);
+    const local = new Date(noon);
+    const expected = [local.getFullYear(), local.getMonth() + 1, local.getDate()]
+      .map((n, i) => String(n).padStart(i === 0 ? 4 : 2, '0'))
+      .join('-');
+    expect(dayKey(noon)).toBe(expected);
+  });
+
+  it('falls back to the device zone for an unknown zone name', () => {
+    expect(dayKey('2024-03-01T12:00:00Z', 'Nowhere/Atlantis')).toBe(dayKey('2024-03-01T12:00:00Z'));
+  });
+});

@@ -1,0 +1,137 @@
+import { z } from 'zod';
+import { exerciseCategories } from './catalogue';
+import { defaultSelection } from './defaults';
+import { DomainRefusal } from './failure';
+import type { ActivityStatus, ExerciseSelection } from './records';
+
+export interface ValidationProblem {
+  path: string;
+  kind: string;
+  message: string;
+}
+
+/** A validator's refusal: every problem found, shown to the user as one fixed sentence elsewhere. */
+export class ValidationError extends Error {
+  readonly problems: readonly ValidationProblem[];
+
+  constructor(problems: ValidationProblem[]) {
+    super(problems.map((p) => `${p.path || '(value)'}: ${p.message}`).join('; '));
+    this.name = 'ValidationError';
+    this.problems = problems;
+  }
+}
+
+export interface Validator<T> {
+  /** The validated fields, or throws `ValidationError`. */
+  parse(value: unknown): T;
+}
+
+// The store refuses keys whose value is undefined, and an optional field that
+// was not given must stay absent.
+function withoutUndefined<T extends object>(value: T): T {
+  return Object.fromEntries(Object.entries(value).filter(([, v]) => v !== undefined)) as T;
+}
+
+function validator<S extends z.ZodType>(schema: S): Validator<z.output<S>> {
+  return {
+    parse(value) {
+      const result = schema.safeParse(value);
+      if (!result.success) {
+        throw new ValidationError(
+          result.error.issues.map((issue) => ({
+            path: issue.path.map(String).join('.'),
+            kind: issue.code,
+            message: issue.message,
+          })),
+        );
+      }
+      const data = result.data;
+      return data !== null && typeof data === 'object' && !Array.isArray(data) ? withoutUndefined(data) : data;
+    },
+  };
+}
+
+const name = z.string().trim().min(1).max(160);
+const amount = z.number().gt(0).max(100_000);
+const unit = z.string().trim().min(1).max(30);
+
+function isLeapYear(year: number): boolean {
+  return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+}
+
+const dateTimeForm = /^(\d{4})-(\d{2})-(\d{2})T([01]\d|2[0-3]):[0-5]\d:[0-5]\d(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d)$/;
+
+/** The whole-text date-time form of an activity's `at`, with a date that exists in the calendar. */
+export function isActivityTime(text: string): boolean {
+  const match = dateTimeForm.exec(text);
+  if (!match) return false;
+  const year = Number(match[1]);
+  const month = Number(match[2]);
+  const day = Number(match[3]);
+  if (month < 1 || month > 12 || day < 1) return false;
+  const monthLengths = [31, isLeapYear(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+  return day <= monthLengths[month - 1];
+}
+
+export const exerciseSchema = validator(
+  z.object({
+    name,
+    amount,
+    unit,
+    enabled: z.boolean(),
+    tip: z.string().max(300),
+    weight: z.int().min(1).max(10).optional(),
+    category: z.enum(exerciseCategories as [string, ...string[]]).optional(),
+  }),
+);
+
+export const activitySchema = validator(
+  z.object({
+    exerciseId: z.string().max(200).nullable(),
+    name,
+    amount,
+    unit,
+    at: z.string().refine(isActivityTime, 'Use a date and time such as 2024-03-01T09:30:00.000Z.'),
+    status: z.enum(['done', 'skipped'] satisfies ActivityStatus[]),
+    note: z.string().max(2000),
+  }),
+);
+
+export const duplicateOrderMessage = 'Each move can appear only once in the order.';
+
+export const selectionSchema: Validator<ExerciseSelection> = validator(
+  z.object({
+    mode: z.enum(['random', 'ordered']),
+    order: z
+      .array(z.string().regex(/^[A-Za-z0-9_-]{1,200}$/))
+      .max(1000)
+      .superRefine((ids, ctx) => {
+        if (new Set(ids).size !== ids.length) ctx.addIssue({ code: 'custom', message: duplicateOrderMessage });
+      }),
+  }),
+);
+
+export const selectionChangedSentence =
+  'Your exercise selection changed on another device. Reopen My moves before saving again.';
+
+export function checkSelectionUnchanged(expected: unknown, stored: unknown): void {
+  const a = selectionSchema.parse(expected);
+  const b = selectionSchema.parse(stored);
+  if (JSON.stringify(a) !== JSON.stringify(b)) throw new DomainRefusal(selectionChangedSentence);
+}
+
+/**
+ * The selection as stored, read for load and for the write's comparison. An
+ * absent document, and one that no longer passes the checks, read as the
+ * default selection so that one bad document cannot block every load and every
+ * save; the next save replaces it.
+ */
+export function readStoredSelection(stored: unknown): ExerciseSelection {
+  if (stored === undefined || stored === null) return defaultSelection();
+  try {
+    return selectionSchema.parse(stored);
+  } catch (error) {
+    if (error instanceof ValidationError) return defaultSelection();
+    throw error;
+  }
+}
