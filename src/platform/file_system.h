@@ -1,0 +1,50 @@
+#pragma once
+// The few file operations of the voice cache. Links are never followed at the
+// final component: the cache only ever reads and writes its own plain files.
+// Failures carry the operating system's message and error number.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace kinetta {
+
+struct FolderEntry {
+    std::string name;
+    std::int64_t modified_ns = 0;  // last write, nanoseconds since 1970
+};
+
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Creates folder and its missing parents readable by the owner only; the
+    // folder itself must end up a real folder, not a link.
+    virtual Status create_private_folders(const std::filesystem::path& folder) = 0;
+
+    // Whether anything at all (file, folder, link) is at path.
+    virtual bool exists(const std::filesystem::path& path) = 0;
+
+    // Whether path is a regular file itself, not a link to one.
+    virtual bool is_regular_file(const std::filesystem::path& path) = 0;
+
+    // Creates or truncates path (owner-only access) and writes bytes; a link
+    // at path is refused.
+    virtual Status write_private_file(const std::filesystem::path& path,
+                                      std::string_view bytes) = 0;
+
+    // Replaces to with from, within one folder.
+    virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+    // The entries of folder in listing order; entries that cannot be read are
+    // left out.
+    virtual Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) = 0;
+
+    virtual Status remove_file(const std::filesystem::path& path) = 0;
+};
+
+}  // namespace kinetta

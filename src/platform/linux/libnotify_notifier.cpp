@@ -1,0 +1,60 @@
+#include "platform/linux/libnotify_notifier.h"
+
+#include <libnotify/notify.h>
+#include <pthread.h>
+
+#include <system_error>
+#include <thread>
+
+namespace kinetta {
+namespace {
+
+constexpr const char* default_sound_name = "Default";
+// The freedesktop sound theme's name for an incoming message.
+constexpr const char* default_sound_theme_name = "message-new-instant";
+
+// Runs on its own short-lived thread: the service may be slow to answer, and
+// a failure there has nobody to report to.
+void show_on_notification_thread(const std::string& icon, const Notification& notification) {
+    pthread_setname_np(pthread_self(), "notification");
+    // Some servers read the body as markup; the reminder's text is plain.
+    gchar* body = g_markup_escape_text(notification.body.c_str(), -1);
+    NotifyNotification* shown =
+        notify_notification_new(notification.title.c_str(), body, icon.c_str());
+    g_free(body);
+    if (notification.sound == default_sound_name) {
+        notify_notification_set_hint_string(shown, "sound-name", default_sound_theme_name);
+    } else {
+        notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));
+    }
+    notify_notification_show(shown, nullptr);
+    g_object_unref(shown);
+}
+
+class LibnotifyNotifier final : public Notifier {
+  public:
+    LibnotifyNotifier(std::string app_name, std::string icon)
+        : ready_(notify_is_initted() || notify_init(app_name.c_str())), icon_(std::move(icon)) {}
+
+    Status show(const Notification& notification) override {
+        if (!ready_) return make_error("Desktop notifications are unavailable");
+        try {
+            std::thread(show_on_notification_thread, icon_, notification).detach();
+        } catch (const std::system_error& error) {
+            return make_error(error.what());
+        }
+        return ok_status();
+    }
+
+  private:
+    bool ready_;
+    std::string icon_;
+};
+
+}  // namespace
+
+std::unique_ptr<Notifier> create_libnotify_notifier(std::string app_name, std::string icon) {
+    return std::make_unique<LibnotifyNotifier>(std::move(app_name), std::move(icon));
+}
+
+}  // namespace kinetta

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/notifier.h"
+
+namespace kinetta {
+
+// Desktop notifications through the freedesktop notification service.
+// app_name is the product name; icon an icon name or an absolute image path.
+// Create it on the main thread, once.
+std::unique_ptr<Notifier> create_libnotify_notifier(std::string app_name, std::string icon);
+
+}  // namespace kinetta

@@ -1,0 +1,26 @@
+#pragma once
+// Desktop notifications. show() hands the notification over and returns at
+// once; what happens to it after the hand-over is not reported back.
+
+#include <optional>
+#include <string>
+
+#include "platform/result.h"
+
+namespace kinetta {
+
+struct Notification {
+    std::string title;
+    std::string body;
+    // "Default" asks for the desktop's default notification sound.
+    std::optional<std::string> sound;
+    bool silent = false;
+};
+
+class Notifier {
+  public:
+    virtual ~Notifier() = default;
+    virtual Status show(const Notification& notification) = 0;
+};
+
+}  // namespace kinetta

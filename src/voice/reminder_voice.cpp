@@ -1,0 +1,53 @@
+#include "voice/reminder_voice.h"
+
+#include "voice/voice_file_name.h"
+#include "voice/voice_preparation.h"
+#include "voice/voice_texts.h"
+
+namespace kinetta {
+
+ReminderVoice::ReminderVoice(Result<std::filesystem::path> local_data_dir, FileSystem& files,
+                             SpeechEngine& engine, AudioPlayer& player, VoiceLocks& locks)
+    : local_data_dir_(std::move(local_data_dir)),
+      files_(files),
+      engine_(engine),
+      player_(player),
+      locks_(locks) {}
+
+Result<std::filesystem::path> ReminderVoice::voice_cache_dir() const {
+    if (!local_data_dir_) return make_error(local_data_dir_.error());
+    return local_data_dir_.value() / "reminder-voice";
+}
+
+Result<std::string> ReminderVoice::prepare_reminder_voice(const std::string& text) {
+    auto folder = voice_cache_dir();
+    if (!folder) return make_error(folder.error());
+    return prepare_voice_file({files_, engine_, locks_}, folder.value(), text);
+}
+
+Result<std::filesystem::path> ReminderVoice::resolve_reminder_audio(const std::string& name) const {
+    if (!is_voice_file_name(name)) return make_error(voice_texts::invalid_audio);
+    auto folder = voice_cache_dir();
+    if (!folder) return make_error(folder.error());
+    // The cache writes lower-case names; the page may send either case.
+    for (const auto& candidate : {name, lower_case_voice_file_name(name)}) {
+        auto path = folder.value() / candidate;
+        if (files_.is_regular_file(path)) return path;
+    }
+    return make_error(voice_texts::audio_not_prepared);
+}
+
+Status ReminderVoice::play_reminder_audio(const std::filesystem::path& path) {
+    if (!player_.play(path)) return make_error(voice_texts::playback_failed);
+    return ok_status();
+}
+
+Status ReminderVoice::preview_reminder_voice(const std::string& file_name) {
+    auto path = resolve_reminder_audio(file_name);
+    if (!path) return make_error(path.error());
+    return play_reminder_audio(path.value());
+}
+
+void ReminderVoice::stop_reminder_voice() { player_.stop(); }
+
+}  // namespace kinetta

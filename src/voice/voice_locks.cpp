@@ -1,0 +1,10 @@
+#include "voice/voice_locks.h"
+
+namespace kinetta {
+
+VoiceLocks& process_voice_locks() {
+    static VoiceLocks locks;
+    return locks;
+}
+
+}  // namespace kinetta
