@@ -1,0 +1,26 @@
+#pragma once
+// The channel's own texts: what the page reads when a call is rejected before
+// a command runs.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace kinetta {
+
+std::string not_found_text(std::string_view command);
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view detail);
+std::string missing_key_detail(std::string_view command, std::string_view key);
+std::string bytes_payload_detail(std::string_view command, std::string_view key);
+// `wanted` describes the expected type, e.g. "a string".
+std::string type_error_detail(const nlohmann::json& found, std::string_view wanted);
+
+// Refusals of requests that the page's own bridge never sends.
+std::string not_allowed_text(std::string_view command);
+inline constexpr std::string_view kInvalidInvokeKeyText = "Invalid invoke key";
+inline constexpr std::string_view kForeignOriginText = "Requests from this origin are not allowed";
+inline constexpr std::string_view kArgumentsTooLargeText = "Command arguments are too large";
+inline constexpr std::string_view kArgumentsNotJsonText = "Command arguments are not valid JSON";
+
+}  // namespace kinetta

@@ -1,0 +1,21 @@
+#pragma once
+// Turns what a transport received into a command payload, refusing bodies
+// that are too large, not JSON, or nested deeper than any page call needs.
+
+#include <cstddef>
+#include <string_view>
+
+#include "main/command_request.h"
+#include "platform/result.h"
+
+namespace kinetta {
+
+inline constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+Result<nlohmann::json> parse_request_json(std::string_view text);
+
+// application/json bodies are parsed; anything else stays raw bytes.
+Result<CommandPayload> parse_command_payload(std::string_view content_type, std::string_view body);
+
+}  // namespace kinetta
