@@ -1,0 +1,77 @@
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { authService, checkAuthEmulator } from './auth.mjs';
+import { connectorService } from './connector.mjs';
+import { checkFirestoreEmulator, exportFirestore, firestoreService } from './firestore.mjs';
+import { forgetPid, logPath, runningPid, spawnService, stopPid, tailOf, waitUntilReady } from './processes.mjs';
+import { originsFor } from './settings.mjs';
+
+const serviceNames = ['firestore', 'auth', 'connector'];
+
+function recordPath(stateDir) {
+  return join(stateDir, 'services.json');
+}
+
+/** The services of this state directory whose processes still run. */
+export function runningServices(stateDir) {
+  return serviceNames.filter((name) => runningPid(resolve(stateDir), name) !== null);
+}
+
+/**
+ * Starts the document store, the identity service and the connector stand-in,
+ * and resolves once all three answer. With `persist` the demo project's data is
+ * read from and (at stop) written to the state directory.
+ */
+export async function startServices({ stateDir, ports, projectId, persist, detached }) {
+  checkFirestoreEmulator();
+  checkAuthEmulator();
+  stateDir = resolve(stateDir);
+  mkdirSync(stateDir, { recursive: true });
+  const origins = originsFor(ports);
+  writeFileSync(recordPath(stateDir), JSON.stringify({ ports, projectId, persist }, null, 2));
+
+  const services = [
+    firestoreService(stateDir, ports.firestore, projectId, { persist }),
+    await authService(stateDir, ports.auth, projectId, { persist }),
+    connectorService(stateDir, ports.connector, origins.auth),
+  ];
+  try {
+    await Promise.all(
+      services.map((service) => {
+        const child = spawnService(stateDir, service, { detached });
+        const hasExited = () => child.exitCode !== null || child.signalCode !== null;
+        return waitUntilReady(service.name, `${origins[service.name]}/`, hasExited).catch((error) => {
+          throw new Error(`${error.message}\n--- ${logPath(stateDir, service.name)} ---\n${tailOf(logPath(stateDir, service.name))}`);
+        });
+      }),
+    );
+  } catch (error) {
+    await stopServices(stateDir, { keepData: false });
+    throw error;
+  }
+  return { ports, origins };
+}
+
+/** Stops the services of a state directory, saving the demo project's data first when it is kept. */
+export async function stopServices(stateDir, { keepData = true } = {}) {
+  stateDir = resolve(stateDir);
+  if (!existsSync(recordPath(stateDir))) return;
+  const { ports, projectId, persist } = JSON.parse(readFileSync(recordPath(stateDir), 'utf8'));
+  const save = keepData && persist;
+  const firestorePid = runningPid(stateDir, 'firestore');
+  let exportError = null;
+  if (save && firestorePid !== null) {
+    await exportFirestore(stateDir, originsFor(ports).firestore, projectId).catch((error) => {
+      exportError = error;
+    });
+  }
+  const signals = { firestore: 'SIGTERM', auth: save ? 'SIGINT' : 'SIGTERM', connector: 'SIGTERM' };
+  await Promise.all(
+    serviceNames.map(async (name) => {
+      const pid = runningPid(stateDir, name);
+      if (pid !== null) await stopPid(pid, signals[name]);
+      forgetPid(stateDir, name);
+    }),
+  );
+  if (exportError) throw exportError;
+}
