@@ -1,0 +1,34 @@
+#pragma once
+// A wall clock the test sets. Its wait returns at once when the deadline has
+// already come; otherwise it blocks until notified, so time only moves when
+// the test moves it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace kinetta::testing {
+
+class FakeClock final : public Clock {
+  public:
+    explicit FakeClock(std::uint64_t now_ms = 0) : now_ms_(now_ms) {}
+
+    std::uint64_t current_time_ms() override { return now_ms_; }
+    void set(std::uint64_t now_ms) { now_ms_ = now_ms; }
+
+    void wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+              std::optional<std::uint64_t> deadline_ms) override {
+        ++waits_;
+        if (deadline_ms && *deadline_ms <= now_ms_) return;
+        wake.wait(lock);
+    }
+
+    int waits() const { return waits_; }
+
+  private:
+    std::atomic<std::uint64_t> now_ms_;
+    std::atomic<int> waits_{0};
+};
+
+}  // namespace kinetta::testing

@@ -1,0 +1,89 @@
+#include "voice/reminder_voice.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fakes/fake_audio_player.h"
+#include "fakes/fake_speech_engine.h"
+#include "platform/linux/posix_file_system.h"
+#include "voice/temporary_folder.h"
+#include "voice/voice_file_name.h"
+
+namespace kinetta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeAudioPlayer;
+using testing::FakeSpeechEngine;
+using testing::TemporaryFolder;
+
+class ReminderVoiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(cache());
+        std::ofstream(cache() / prepared_) << "RIFF";
+    }
+    fs::path cache() const { return data_.path() / "reminder-voice"; }
+
+    TemporaryFolder data_;
+    std::unique_ptr<FileSystem> files_ = create_posix_file_system();
+    FakeSpeechEngine engine_;
+    FakeAudioPlayer player_;
+    VoiceLocks locks_;
+    ReminderVoice voice_{data_.path(), *files_, engine_, player_, locks_};
+    const std::string prepared_ = voice_file_name("Prepared line.");
+};
+
+TEST_F(ReminderVoiceTest, NamesThatAreNotVoiceFilesNeverReachTheFileSystem) {
+    const std::string digits(64, 'c');
+    for (const std::string& name :
+         {std::string(), std::string("../") + prepared_, std::string("/etc/passwd"),
+          "reminder-voice/" + prepared_, digits + ".WAV", std::string(63, 'c') + ".wav",
+          std::string(65, 'c') + ".wav", std::string(63, 'c') + "z.wav", std::string("..")}) {
+        EXPECT_EQ(voice_.resolve_reminder_audio(name).error(), "Invalid reminder audio") << name;
+        EXPECT_EQ(voice_.preview_reminder_voice(name).error(), "Invalid reminder audio") << name;
+    }
+    EXPECT_TRUE(player_.played.empty());
+}
+
+TEST_F(ReminderVoiceTest, OnlyAPreparedPlainFileResolves) {
+    const auto folder_name = voice_file_name("a folder");
+    fs::create_directory(cache() / folder_name);
+    const auto link_name = voice_file_name("a link");
+    fs::create_symlink(cache() / prepared_, cache() / link_name);
+
+    for (const auto& name : {voice_file_name("never prepared"), folder_name, link_name}) {
+        EXPECT_EQ(voice_.resolve_reminder_audio(name).error(), "Prepare reminder audio first");
+    }
+    const auto found = voice_.resolve_reminder_audio(prepared_);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value(), cache() / prepared_);
+}
+
+TEST_F(ReminderVoiceTest, UpperCaseDigitsFindTheLowerCaseFile) {
+    std::string upper = prepared_;
+    for (std::size_t i = 0; i < 64; ++i) upper[i] = static_cast<char>(std::toupper(upper[i]));
+    const auto found = voice_.resolve_reminder_audio(upper);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value(), cache() / prepared_);
+}
+
+TEST_F(ReminderVoiceTest, PreviewPlaysTheFileAndStopEndsIt) {
+    EXPECT_TRUE(voice_.preview_reminder_voice(prepared_).ok());
+    EXPECT_EQ(player_.played, (std::vector<fs::path>{cache() / prepared_}));
+    voice_.stop_reminder_voice();
+    voice_.stop_reminder_voice();
+    EXPECT_EQ(player_.stops, 2);
+}
+
+TEST_F(ReminderVoiceTest, APlayerThatCannotStartAnswersTheFixedText) {
+    player_.fails = true;
+    EXPECT_EQ(voice_.preview_reminder_voice(prepared_).error(),
+              "Windows could not play the reminder audio.");
+    EXPECT_EQ(voice_.preview_reminder_voice(voice_file_name("missing")).error(),
+              "Prepare reminder audio first");
+}
+
+}  // namespace
+}  // namespace kinetta

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+
+#include "fakes/fake_audio_player.h"
+#include "fakes/fake_speech_engine.h"
+#include "platform/linux/posix_file_system.h"
+#include "voice/reminder_voice.h"
+#include "voice/temporary_folder.h"
+#include "voice/voice_file_name.h"
+#include "voice/wav_file.h"
+
+namespace kinetta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeAudioPlayer;
+using testing::FakeSpeechEngine;
+using testing::TemporaryFolder;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Each older file gets its own age: index 0 is the oldest.
+void set_age(const fs::path& path, int index) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(100 - index));
+}
+
+std::string old_voice_name(int index) {
+    return voice_file_name("older line " + std::to_string(index));
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class VoiceCacheTest : public ::testing::Test {
+  protected:
+    fs::path cache() const { return data_.path() / "reminder-voice"; }
+
+    void add_older_voice_files(int count) {
+        fs::create_directories(cache());
+        for (int i = 0; i < count; ++i) {
+            write_file(cache() / old_voice_name(i), "RIFF");
+            set_age(cache() / old_voice_name(i), i);
+        }
+    }
+
+    void protect(const fs::path& path) { locks_.scheduled_voice = path; }
+
+    TemporaryFolder data_;
+    std::unique_ptr<FileSystem> files_ = create_posix_file_system();
+    FakeSpeechEngine engine_;
+    FakeAudioPlayer player_;
+    VoiceLocks locks_;
+    ReminderVoice voice_{data_.path(), *files_, engine_, player_, locks_};
+};
+
+TEST_F(VoiceCacheTest, SpeaksOnceIntoAPrivateFolderAndReusesTheFile) {
+    const auto first = voice_.prepare_reminder_voice("Stand up and stretch.");
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(first.value(), voice_file_name("Stand up and stretch."));
+    const auto path = cache() / first.value();
+    EXPECT_EQ(read_file(path), encode_wav(std::vector<std::int16_t>{0, 100, -100, 200}));
+    EXPECT_FALSE(fs::exists(cache() / "preparing.wav"));
+    EXPECT_EQ(fs::status(cache()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const auto old_time = fs::last_write_time(path) - std::chrono::hours(3);
+    fs::last_write_time(path, old_time);
+    const auto second = voice_.prepare_reminder_voice("Stand up and stretch.");
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.value(), first.value());
+    EXPECT_EQ(engine_.spoken.size(), 1u);
+    EXPECT_EQ(fs::last_write_time(path), old_time);
+}
+
+TEST_F(VoiceCacheTest, ALeadingBlankMakesAnotherLine) {
+    const auto plain = voice_.prepare_reminder_voice("Walk.");
+    const auto padded = voice_.prepare_reminder_voice(" Walk.");
+    ASSERT_TRUE(plain.ok() && padded.ok());
+    EXPECT_NE(plain.value(), padded.value());
+    EXPECT_EQ(engine_.spoken, (std::vector<std::string>{"Walk.", " Walk."}));
+}
+
+TEST_F(VoiceCacheTest, RefusedTextTouchesNothing) {
+    const auto answer = voice_.prepare_reminder_voice(" \n ");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "Keep spoken reminders to 400 characters or fewer.");
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_TRUE(engine_.spoken.empty());
+}
+
+TEST_F(VoiceCacheTest, KeepsTheNewFileAndTheFifteenNewestOthers) {
+    add_older_voice_files(20);
+    const auto answer = voice_.prepare_reminder_voice("A new line.");
+    ASSERT_TRUE(answer.ok());
+    std::set<std::string> expected = {answer.value()};
+    for (int i = 5; i < 20; ++i) expected.insert(old_voice_name(i));
+    EXPECT_EQ(names_in(cache()), expected);
+}
+
+TEST_F(VoiceCacheTest, ThePrunedCacheAlsoKeepsTheScheduledReminderFile) {
+    add_older_voice_files(20);
+    protect(cache() / old_voice_name(0));
+    const auto answer = voice_.prepare_reminder_voice("A new line.");
+    ASSERT_TRUE(answer.ok());
+    std::set<std::string> expected = {answer.value(), old_voice_name(0)};
+    for (int i = 5; i < 20; ++i) expected.insert(old_voice_name(i));
+    EXPECT_EQ(names_in(cache()), expected);
+}
+
+TEST_F(VoiceCacheTest, PruningStillRunsWhenTheLineWasPreparedBefore) {
+    add_older_voice_files(20);
+    write_file(cache() / voice_file_name("Again."), "RIFF");
+    set_age(cache() / voice_file_name("Again."), -5);  // older than every other file
+    ASSERT_TRUE(voice_.prepare_reminder_voice("Again.").ok());
+    EXPECT_TRUE(engine_.spoken.empty());
+    EXPECT_EQ(names_in(cache()).size(), 16u);
+    EXPECT_TRUE(fs::exists(cache() / voice_file_name("Again.")));
+}
+
+TEST_F(VoiceCacheTest, OnlyVoiceFilesArePruned) {
+    add_older_voice_files(15);
+    const std::string upper_hex = std::string(64, 'A') + ".wav";
+    const std::string upper_ext = std::string(64, 'b') + ".WAV";
+    for (const auto& other :
+         {upper_hex, upper_ext, std::string("preparing.wav"), std::string("notes.txt")}) {
+        write_file(cache() / other, "x");
+        set_age(cache() / other, -10);  // oldest of all
+    }
+    ASSERT_TRUE(voice_.prepare_reminder_voice("Fresh line.").ok());
+    const auto names = names_in(cache());
+    EXPECT_FALSE(names.contains(upper_hex));
+    EXPECT_TRUE(names.contains(upper_ext));
+    EXPECT_TRUE(names.contains("notes.txt"));
+    EXPECT_EQ(names.size(), 1u + 15u + 2u);  // new, the others, the two non-voice files
+}
+
+TEST_F(VoiceCacheTest, ALeftoverPreparingFileIsOverwritten) {
+    fs::create_directories(cache());
+    write_file(cache() / "preparing.wav", "half a file from a failed run");
+    const auto answer = voice_.prepare_reminder_voice("Overwrite me.");
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(read_file(cache() / answer.value()).substr(0, 4), "RIFF");
+    EXPECT_FALSE(fs::exists(cache() / "preparing.wav"));
+}
+
+TEST_F(VoiceCacheTest, AFailedSynthesisAnswersTheFixedTextAndLeavesThePreparingFile) {
+    fs::create_directories(cache());
+    write_file(cache() / "preparing.wav", "earlier");
+    engine_.fails = true;
+    const auto answer = voice_.prepare_reminder_voice("No voice here.");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(),
+              "Windows could not prepare speech. Check that a system voice is installed.");
+    EXPECT_EQ(read_file(cache() / "preparing.wav"), "earlier");
+    EXPECT_FALSE(fs::exists(cache() / voice_file_name("No voice here.")));
+}
+
+TEST_F(VoiceCacheTest, LinksInTheCacheAreNeverFollowed) {
+    fs::create_directories(cache());
+    const auto outside = data_.path() / "outside.txt";
+    write_file(outside, "keep me");
+    fs::create_symlink(outside, cache() / "preparing.wav");
+    const auto answer = voice_.prepare_reminder_voice("Through a link.");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(read_file(outside), "keep me");
+}
+
+TEST_F(VoiceCacheTest, ACacheFolderThatIsALinkIsRefused) {
+    const auto elsewhere = data_.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, cache());
+    const auto answer = voice_.prepare_reminder_voice("Somewhere else.");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "Not a directory (os error 20)");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+}  // namespace
+}  // namespace kinetta
