@@ -3,6 +3,7 @@
 // error text that reaches the page unchanged.
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -16,6 +17,11 @@ template <typename T>
 class Result {
 public:
     Result(T value) : state_(std::move(value)) {}
+    // Lets `return nullptr;` or `return "text";` build the value in place.
+    template <typename U>
+        requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+                 !std::is_same_v<std::decay_t<U>, Error>)
+    Result(U&& value) : state_(std::in_place_type<T>, std::forward<U>(value)) {}
     Result(Error error) : state_(std::move(error)) {}
 
     bool ok() const { return std::holds_alternative<T>(state_); }

@@ -1,0 +1,82 @@
+#include "platform/linux/appindicator_tray.h"
+
+#include <fcntl.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/data_dirs.h"
+
+namespace kinetta {
+namespace {
+
+// The indicator takes its image from a file.
+std::string write_icon_file(const std::string& identifier, const std::string& png) {
+    auto folder = runtime_dir(identifier);
+    if (!folder) return {};
+    const std::filesystem::path path = folder.value() / (identifier + "-tray.png");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return {};
+    const bool written = ::write(fd, png.data(), png.size()) == static_cast<ssize_t>(png.size());
+    ::close(fd);
+    return written ? path.string() : std::string();
+}
+
+struct MenuItemTarget {
+    std::string id;
+    const TraySettings* settings;
+};
+
+class AppIndicatorTray final : public Tray {
+public:
+    AppIndicatorTray(const std::string& identifier, TraySettings settings)
+        : settings_(std::move(settings)) {
+        const std::string icon_path =
+            settings_.icon_png ? write_icon_file(identifier, *settings_.icon_png) : std::string();
+        indicator_ = app_indicator_new(identifier.c_str(), icon_path.c_str(),
+                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        app_indicator_set_title(indicator_, settings_.tooltip.c_str());
+        if (!icon_path.empty()) {
+            app_indicator_set_icon_full(indicator_, icon_path.c_str(), settings_.tooltip.c_str());
+        }
+
+        menu_ = gtk_menu_new();
+        for (const auto& item : settings_.menu) {
+            GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+            gtk_widget_set_name(widget, item.id.c_str());
+            targets_.push_back(std::make_unique<MenuItemTarget>(MenuItemTarget{item.id, &settings_}));
+            g_signal_connect(widget, "activate", G_CALLBACK(on_item_activated),
+                             targets_.back().get());
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu_), widget);
+            if (!first_item_) first_item_ = widget;
+        }
+        gtk_widget_show_all(menu_);
+        app_indicator_set_menu(indicator_, GTK_MENU(menu_));
+        if (first_item_) app_indicator_set_secondary_activate_target(indicator_, first_item_);
+        app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    }
+
+    ~AppIndicatorTray() override { g_object_unref(indicator_); }
+
+private:
+    static void on_item_activated(GtkMenuItem*, gpointer user_data) {
+        const auto* target = static_cast<const MenuItemTarget*>(user_data);
+        if (target->settings->on_menu) target->settings->on_menu(target->id);
+    }
+
+    TraySettings settings_;
+    AppIndicator* indicator_ = nullptr;
+    GtkWidget* menu_ = nullptr;
+    GtkWidget* first_item_ = nullptr;
+    std::vector<std::unique_ptr<MenuItemTarget>> targets_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Tray>> make_appindicator_tray(const std::string& identifier,
+                                                     TraySettings settings) {
+    return std::unique_ptr<Tray>(std::make_unique<AppIndicatorTray>(identifier, std::move(settings)));
+}
+
+}  // namespace kinetta

@@ -1,0 +1,77 @@
+#include "platform/linux/gtk_desktop.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+
+#include "platform/data_dirs.h"
+#include "platform/linux/appindicator_tray.h"
+#include "platform/linux/glib_main_loop.h"
+#include "platform/linux/gtk_main_window.h"
+#include "platform/linux/thread_task_runner.h"
+#include "platform/linux/unix_single_instance.h"
+
+namespace kinetta {
+namespace {
+
+class GtkDesktop final : public Desktop {
+public:
+    explicit GtkDesktop(WebViewAttach attach) : attach_(std::move(attach)) {}
+
+    MainLoop& main_loop() override { return main_loop_; }
+    TaskRunner& task_runner() override { return task_runner_; }
+
+    std::unique_ptr<SingleInstance> single_instance(const std::string& identifier) override {
+        auto folder = runtime_dir(identifier);
+        return make_unix_single_instance(folder ? folder.value() : std::filesystem::path("/tmp"),
+                                         identifier);
+    }
+
+    Result<std::unique_ptr<MainWindow>> create_main_window(const AppContext& context,
+                                                           const std::filesystem::path& data_dir,
+                                                           MainWindowEvents events) override {
+        return make_gtk_main_window(context, data_dir, std::move(events), attach_);
+    }
+
+    Result<std::unique_ptr<Tray>> create_tray(const std::string& identifier,
+                                              TraySettings settings) override {
+        return make_appindicator_tray(identifier, std::move(settings));
+    }
+
+    int run() override {
+        // A polite stop from the session (logout, kill) quits like the tray item.
+        for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+            g_unix_signal_add(signal_number, on_stop_signal, this);
+        }
+        gtk_main();
+        return exit_code_;
+    }
+
+    void quit(int exit_code) override {
+        exit_code_ = exit_code;
+        gtk_main_quit();
+    }
+
+    void set_web_view_attach(WebViewAttach attach) { attach_ = std::move(attach); }
+
+private:
+    static gboolean on_stop_signal(gpointer user_data) {
+        static_cast<GtkDesktop*>(user_data)->quit(0);
+        return G_SOURCE_REMOVE;
+    }
+
+    GlibMainLoop main_loop_;
+    ThreadTaskRunner task_runner_;
+    WebViewAttach attach_;
+    int exit_code_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> make_gtk_desktop(int& argc, char**& argv) {
+    gtk_init(&argc, &argv);
+    return std::make_unique<GtkDesktop>(nullptr);
+}
+
+}  // namespace kinetta

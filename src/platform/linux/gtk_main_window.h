@@ -1,0 +1,37 @@
+#pragma once
+// Window "main": a GtkWindow holding the WebKit web view that shows the page
+// served from memory at the page origin.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "context/app_context.h"
+#include "platform/main_window.h"
+#include "platform/result.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace kinetta {
+
+struct WebViewParts {
+    WebKitWebContext* context;
+    WebKitUserContentManager* content_manager;
+    WebKitWebView* view;
+};
+
+// Called once the web view exists and before the page starts loading, so the
+// page channel can register its scheme and inject its scripts.
+using WebViewAttach = std::function<void(const WebViewParts&)>;
+
+Result<std::unique_ptr<MainWindow>> make_gtk_main_window(const AppContext& context,
+                                                         const std::filesystem::path& data_dir,
+                                                         MainWindowEvents events,
+                                                         const WebViewAttach& attach);
+
+// "en-NZ" style language tags from the user's locale, for the web view.
+std::string preferred_language_tag();
+
+}  // namespace kinetta

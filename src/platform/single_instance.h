@@ -1,0 +1,30 @@
+#pragma once
+// One running instance per user: the first holds a lock and receives the
+// hand-over messages of later launches.
+
+#include <functional>
+#include <cstddef>
+#include <string>
+
+namespace kinetta {
+
+inline constexpr unsigned handover_tag = 1542;
+inline constexpr std::size_t handover_max_bytes = 64 * 1024;
+
+enum class InstanceRole {
+    first,        // this process holds the lock and receives hand-overs
+    handed_over,  // another instance runs and was sent the message
+    alone,        // another instance holds the lock but cannot be reached
+};
+
+class SingleInstance {
+public:
+    virtual ~SingleInstance() = default;
+    // Tries to become the first instance; otherwise sends `message` (tagged
+    // 1542) to the running one, waiting at most 10,000 ms.
+    virtual InstanceRole claim(const std::string& message) = 0;
+    // First instance: every received message is passed on, on the main loop.
+    virtual void on_message(std::function<void(std::string data)> receiver) = 0;
+};
+
+}  // namespace kinetta
