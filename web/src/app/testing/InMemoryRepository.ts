@@ -1,0 +1,143 @@
+import { checkDayUnchanged } from '../../domain/day';
+import { defaultAppState } from '../../domain/defaults';
+import type { Activity, AppState, Day } from '../../domain/records';
+import { checkSelectionUnchanged, selectionSchema } from '../../domain/validation';
+import type { ImportPreview, Repository, SaveRequest } from '../cloudContract';
+
+function copy<T>(value: T): T {
+  return structuredClone(value);
+}
+
+function upsert<T extends { id: string }>(list: T[], value: T): void {
+  const index = list.findIndex((entry) => entry.id === value.id);
+  if (index >= 0) list[index] = value;
+  else list.push(value);
+}
+
+/**
+ * A Repository over one AppState in memory, for component tests. It keeps the
+ * cloud repository's contract (a cache, deep copies out, the day and selection
+ * tests); `holdLoads` lets a test decide when a forced load answers.
+ */
+export class InMemoryRepository implements Repository {
+  stored: AppState;
+  private cache: AppState | null = null;
+  /** The `force` flag of every load, in call order. */
+  readonly loads: boolean[] = [];
+  private heldLoads: Array<() => void> | null = null;
+
+  constructor(
+    readonly uid: string,
+    initial: AppState = defaultAppState(),
+  ) {
+    this.stored = copy(initial);
+  }
+
+  holdLoads(): void {
+    this.heldLoads = [];
+  }
+
+  /** Lets the held load at this position (0 = oldest) answer with the state as stored now. */
+  releaseLoadAt(index: number): void {
+    const release = this.heldLoads?.[index];
+    if (!release) throw new Error(`No held load at ${index}`);
+    this.heldLoads![index] = () => undefined;
+    release();
+  }
+
+  /** How many forced loads have waited so far. */
+  get heldLoadCount(): number {
+    return this.heldLoads?.length ?? 0;
+  }
+
+  async load(force = true): Promise<AppState> {
+    this.loads.push(force);
+    if (!force && this.cache) return copy(this.cache);
+    if (this.heldLoads) await new Promise<void>((resolve) => this.heldLoads!.push(resolve));
+    this.cache = copy(this.stored);
+    return copy(this.cache);
+  }
+
+  async readReminderState(): Promise<AppState> {
+    const base = this.cache ?? defaultAppState();
+    this.cache = { ...base, day: copy(this.stored.day), preferences: copy(this.stored.preferences) };
+    return copy(this.cache);
+  }
+
+  async save(request: SaveRequest): Promise<void> {
+    switch (request.collection) {
+      case 'days':
+        this.commitDay(request.value, request.expected);
+        break;
+      case 'selection':
+        checkSelectionUnchanged(request.expected, this.stored.selection);
+        this.stored.selection = selectionSchema.parse(request.value);
+        break;
+      case 'settings':
+        this.stored.preferences = copy(request.value);
+        break;
+      case 'exercises':
+        upsert(this.stored.exercises, copy(request.value));
+        break;
+      case 'activities':
+        upsert(this.stored.activities, copy(request.value));
+        break;
+    }
+    this.remember(request);
+  }
+
+  async removeActivity(id: string): Promise<void> {
+    this.stored.activities = this.stored.activities.filter((activity) => activity.id !== id);
+    if (this.cache) this.cache.activities = this.cache.activities.filter((activity) => activity.id !== id);
+  }
+
+  async complete(activity: Activity, day: Day, expected: Day | null): Promise<void> {
+    this.commitDay(day, expected);
+    upsert(this.stored.activities, copy(activity));
+    this.remember({ collection: 'activities', value: activity });
+    this.remember({ collection: 'days', value: day, expected });
+  }
+
+  async import(preview: ImportPreview): Promise<number> {
+    let added = 0;
+    for (const move of preview.exercises) {
+      if (this.stored.exercises.some((entry) => entry.id === move.id)) continue;
+      this.stored.exercises.push(copy(move));
+      added += 1;
+    }
+    for (const activity of preview.activities) {
+      if (this.stored.activities.some((entry) => entry.id === activity.id)) continue;
+      this.stored.activities.push(copy(activity));
+      added += 1;
+    }
+    await this.load(true);
+    return added;
+  }
+
+  private commitDay(day: Day, expected: Day | null): void {
+    checkDayUnchanged(expected, this.stored.day, this.stored.day?.id ?? null);
+    this.stored.day = copy(day);
+  }
+
+  private remember(request: SaveRequest): void {
+    const cache = this.cache;
+    if (!cache) return;
+    switch (request.collection) {
+      case 'days':
+        cache.day = copy(request.value);
+        break;
+      case 'selection':
+        cache.selection = selectionSchema.parse(request.value);
+        break;
+      case 'settings':
+        cache.preferences = copy(request.value);
+        break;
+      case 'exercises':
+        upsert(cache.exercises, copy(request.value));
+        break;
+      case 'activities':
+        upsert(cache.activities, copy(request.value));
+        break;
+    }
+  }
+}

@@ -1,0 +1,30 @@
+import { describe, expect, it } from 'vitest';
+import { ValidationError } from '../domain/validation';
+import { userMessageFor } from './userMessage';
+
+const coded = (code: string, message = `Firebase: Error (${code}).`) => Object.assign(new Error(message), { code });
+
+describe('the sentence a user reads for a failure', () => {
+  const wrongPassword = 'That email and password did not match. Try again or reset your password.';
+  it.each([
+    ['a validation failure', new ValidationError([]), 'Check the fields, or choose a Slatebook exercise-history export in the expected format.'],
+    ['a closed Google popup', coded('auth/popup-closed-by-user'), 'Google sign-in was cancelled. You can try again.'],
+    ['a blocked popup', coded('auth/popup-blocked'), 'Allow the Google sign-in window in your browser, then try again.'],
+    ['another sign-in method', coded('auth/account-exists-with-different-credential'), 'This email already has another sign-in method. Sign in using that method first.'],
+    ['a wrong e-mail or password', coded('auth/invalid-credential'), wrongPassword],
+    ['a wrong password without enumeration protection', coded('auth/wrong-password'), wrongPassword],
+    ['an unknown user without enumeration protection', coded('auth/user-not-found'), wrongPassword],
+    ['an e-mail in use', coded('auth/email-already-in-use'), 'An account already uses that email. Sign in or reset your password.'],
+    ['no network', coded('auth/network-request-failed'), 'Unable to reach your account. Check your connection and try again.'],
+    ['too many attempts', coded('auth/too-many-requests'), 'Too many attempts. Please wait a little before trying again.'],
+    ['a cloud message with an unknown code', coded('permission-denied', 'Firebase: Missing or insufficient permissions.'), 'Missing or insufficient permissions.'],
+    ['a plain object carrying a known code', { code: 'auth/too-many-requests' }, 'Too many attempts. Please wait a little before trying again.'],
+    ['a host command failure', new Error('Google sign-in timed out. Please try again.'), 'Google sign-in timed out. Please try again.'],
+    ['a prefix in the middle stays', new Error('Saved. Firebase: later'), 'Saved. Firebase: later'],
+    ['a code that is an inherited property name', coded('toString', 'Firebase: odd'), 'odd'],
+    ['a thrown text', 'broken', 'That did not save. Please try again.'],
+    ['nothing at all', undefined, 'That did not save. Please try again.'],
+  ])('%s', (_name, failure, text) => {
+    expect(userMessageFor(failure)).toBe(text);
+  });
+});

@@ -1,0 +1,33 @@
+import { ValidationError } from '../domain/validation';
+
+export const validationText =
+  'Check the fields, or choose a Slatebook exercise-history export in the expected format.';
+export const unknownFailureText = 'That did not save. Please try again.';
+
+const invalidCredentialText = 'That email and password did not match. Try again or reset your password.';
+
+const textsByCode: Readonly<Record<string, string>> = {
+  'auth/popup-closed-by-user': 'Google sign-in was cancelled. You can try again.',
+  'auth/popup-blocked': 'Allow the Google sign-in window in your browser, then try again.',
+  'auth/account-exists-with-different-credential':
+    'This email already has another sign-in method. Sign in using that method first.',
+  'auth/invalid-credential': invalidCredentialText,
+  // Without e-mail enumeration protection (as on the local emulator) the
+  // service names the wrong half; the user should read the same sentence.
+  'auth/wrong-password': invalidCredentialText,
+  'auth/user-not-found': invalidCredentialText,
+  'auth/email-already-in-use': 'An account already uses that email. Sign in or reset your password.',
+  'auth/network-request-failed': 'Unable to reach your account. Check your connection and try again.',
+  'auth/too-many-requests': 'Too many attempts. Please wait a little before trying again.',
+};
+
+/** The one sentence the user reads for any failure. */
+export function userMessageFor(failure: unknown): string {
+  if (failure instanceof ValidationError) return validationText;
+  if (typeof failure === 'object' && failure !== null) {
+    const code = (failure as { code?: unknown }).code;
+    if (typeof code === 'string' && Object.hasOwn(textsByCode, code)) return textsByCode[code];
+  }
+  if (failure instanceof Error) return failure.message.replace(/^Firebase: /, '');
+  return unknownFailureText;
+}
