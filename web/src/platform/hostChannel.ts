@@ -1,0 +1,27 @@
+// The desktop bridge is a chunk of its own, loaded on first use and only when
+// the host is present, so browsers and phones never fetch it.
+
+export interface HostEvent<T> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export interface HostChannel {
+  invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  listen<T>(event: string, handler: (e: HostEvent<T>) => void): Promise<() => void>;
+}
+
+let loading: Promise<HostChannel> | undefined;
+
+export function hostChannel(): Promise<HostChannel> {
+  loading ??= Promise.all([import('./core'), import('./event')]).then(([core, event]) => ({
+    invoke: core.invoke,
+    listen: event.listen,
+  }));
+  return loading;
+}
+
+export async function invokeHost<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+  return (await hostChannel()).invoke<T>(cmd, args);
+}
