@@ -1,3 +1,4 @@
+import { fnv1a } from '../../domain/moves';
 import type { HostChannel, HostEvent } from '../../platform/hostChannel';
 
 // A stand-in for the desktop host with the scheduler's own rules: the limits,
@@ -91,7 +92,7 @@ export class FakeHost implements HostChannel {
       case 'prepare_reminder_voice': {
         const text = String(args.text);
         if (text.trim() === '' || characters(text) > 400) throw new Error('Keep spoken reminders to 400 characters or fewer.');
-        const name = `${text.length.toString(16).padStart(64, '0')}.wav`;
+        const name = `${fnv1a(text).toString(16).padStart(64, '0')}.wav`;
         this.preparedVoices.add(name);
         return name;
       }
