@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Starts the real program and walks its life as a user meets it: the window
+shows the page, a second launch hands over, closing hides, the tray brings it
+back and quits it with code 0."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+from desktop_session import TrayHost, request_close, visible_windows, wait_for, window_size
+
+
+def main(program, config_path, artifacts):
+    with open(config_path) as file:
+        config = json.load(file)
+    product = config["identity"]["productName"]
+    identifier = config["identity"]["identifier"]
+    os.makedirs(artifacts, exist_ok=True)
+
+    home = tempfile.mkdtemp(prefix="kinetta-home-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_RUNTIME_DIR=runtime, LANG="en_NZ.UTF-8")
+
+    # Left behind by a crashed instance: must not block the start.
+    open(os.path.join(runtime, f"{identifier}-sim.lock"), "w").close()
+    open(os.path.join(runtime, f"{identifier}-sic.sock"), "w").close()
+
+    tray = TrayHost()
+    first = subprocess.Popen([program], env=env)
+    try:
+        windows = wait_for("the main window", lambda: visible_windows(product))
+        assert len(windows) == 1, windows
+        assert window_size(windows[0]) == (config["window"]["width"], config["window"]["height"])
+        data_dir = os.path.join(home, "data", identifier)
+        assert os.stat(data_dir).st_mode & 0o777 == 0o700
+
+        item = wait_for("the tray icon", lambda: tray.items and tray.items[0])
+        properties = tray.item_properties(item)
+        assert properties["Title"] == f"{product} \u2014 movement reminders", properties["Title"]
+        assert list(tray.menu_labels(item)) == [f"Open {product}", "Quit and stop reminders"]
+
+        wait_for("the page to paint", lambda: subprocess.run(
+            ["import", "-window", "root", os.path.join(artifacts, "program-started.png")]).returncode == 0)
+
+        second = subprocess.run([program, "--ignored-argument"], env=env, timeout=30)
+        assert second.returncode == 0, second.returncode
+        assert visible_windows(product) == windows, "a second launch must not open a window"
+
+        request_close(windows[0])
+        wait_for("the window to hide", lambda: not visible_windows(product))
+        assert first.poll() is None, "closing the window must not end the program"
+
+        subprocess.run([program], env=env, timeout=30, check=True)
+        wait_for("a second launch to show the window", lambda: visible_windows(product) == windows)
+
+        request_close(windows[0])
+        wait_for("the window to hide again", lambda: not visible_windows(product))
+        tray.click_menu_item(item, f"Open {product}")
+        wait_for("Open Kinetta to show the window", lambda: visible_windows(product) == windows)
+
+        tray.click_menu_item(item, "Quit and stop reminders")
+        assert first.wait(timeout=30) == 0, first.returncode
+        print("program lifecycle: ok")
+    finally:
+        if first.poll() is None:
+            first.kill()
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:4])
