@@ -1,18 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { applyDayAction, claimReminderDevice, dayKey, restartCountdown } from './day';
 import type { Day } from './records';
+import { workingDay } from './testing/dayFixtures';
 import { itPassesVectors } from './vectors/vectorTests';
 
 describe('working day vectors', () => itPassesVectors('day'));
 
-const working: Day = {
-  id: 'd1',
-  status: 'working',
-  periods: [{ start: '2024-03-01T08:00:00.000Z', end: null }],
-  changedAt: '2024-03-01T08:00:00.000Z',
-  nextDueActiveMs: 3_600_000,
-  reminderDevice: 'dev-1',
-};
+const working: Day = workingDay('dev-1', { id: 'd1' });
 const at = (iso: string) => Date.parse(iso);
 
 describe('day changes never touch the day they are given', () => {

@@ -3,18 +3,12 @@ import { catalogueCopy } from './catalogue';
 import { defaultAppState } from './defaults';
 import { pickNextExercise, roundExercise, roundKey } from './moves';
 import type { Day } from './records';
+import { workingDay } from './testing/dayFixtures';
 import { itPassesVectors } from './vectors/vectorTests';
 
 describe('move order and choice vectors', () => itPassesVectors('moves'));
 
-const day: Day = {
-  id: 'd1',
-  status: 'working',
-  periods: [{ start: '2024-03-01T08:00:00.000Z', end: null }],
-  changedAt: '2024-03-01T08:00:00.000Z',
-  nextDueActiveMs: 3_600_000,
-  reminderDevice: 'dev-1',
-};
+const day: Day = workingDay('dev-1', { id: 'd1' });
 
 describe('the round', () => {
   it('has an empty key without a day and id:countdown with one', () => {

@@ -27,7 +27,7 @@ describe('the device id', () => {
   it.each(['', 'hand-made-id'])('uses a stored value %j unchanged and writes it back', (stored) => {
     const storage = memoryStorage({ [deviceIdStorageKey]: stored });
     let written: string | undefined;
-    const watching = { ...storage, getItem: storage.getItem, setItem: (k: string, v: string) => (written = v) } as Storage;
+    const watching = { ...storage, getItem: storage.getItem, setItem: (_key: string, v: string) => (written = v) } as Storage;
     expect(loadDeviceId(watching)).toBe(stored);
     expect(written).toBe(stored);
   });

@@ -40,9 +40,9 @@ describe('platform tests', () => {
   it.each([
     ['a plain browser', {}, false, false],
     ['the desktop web view', { hostBridge: {} }, true, false],
-    ['the desktop web view with a web-only phone bridge', { hostBridge: {}, Capacitor: { getPlatform: () => 'web' } }, true, false],
-    ['an Android phone', { Capacitor: { getPlatform: () => 'android' } }, false, true],
-    ['an iPhone', { Capacitor: { getPlatform: () => 'ios' } }, false, true],
+    ['the desktop web view with a web-only phone bridge', { hostBridge: {}, Capacitor: { getPlatform: (): string => 'web' } }, true, false],
+    ['an Android phone', { Capacitor: { getPlatform: (): string => 'android' } }, false, true],
+    ['an iPhone', { Capacitor: { getPlatform: (): string => 'ios' } }, false, true],
   ])('in %s', (_label, setting: Globals, desktop, phone) => {
     Object.assign(globals, setting);
     expect(isDesktop()).toBe(desktop);
