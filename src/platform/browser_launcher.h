@@ -9,7 +9,7 @@
 namespace kinetta {
 
 class BrowserLauncher {
-public:
+  public:
     virtual ~BrowserLauncher() = default;
 
     // Returns once the launch has been handed to the system, without waiting

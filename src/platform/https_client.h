@@ -28,7 +28,7 @@ struct HttpsResponse {
 };
 
 class HttpsClient {
-public:
+  public:
     virtual ~HttpsClient() = default;
 
     // Each call uses a connection of its own; nothing is kept between calls.

@@ -10,7 +10,7 @@
 namespace kinetta {
 
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
 
     // Fills every byte of out, or reports why it could not.
