@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <string_view>
 
 #include "platform/data_dirs.h"
 #include "platform/linux/appindicator_tray.h"
@@ -17,7 +18,8 @@ namespace {
 
 class GtkDesktop final : public Desktop {
 public:
-    explicit GtkDesktop(WebViewAttach attach) : attach_(std::move(attach)) {}
+    GtkDesktop(WebViewAttach attach, bool automation)
+        : attach_(std::move(attach)), automation_(automation) {}
 
     MainLoop& main_loop() override { return main_loop_; }
     TaskRunner& task_runner() override { return task_runner_; }
@@ -31,7 +33,7 @@ public:
     Result<std::unique_ptr<MainWindow>> create_main_window(const AppContext& context,
                                                            const std::filesystem::path& data_dir,
                                                            MainWindowEvents events) override {
-        return make_gtk_main_window(context, data_dir, std::move(events), attach_);
+        return make_gtk_main_window(context, data_dir, std::move(events), attach_, automation_);
     }
 
     Result<std::unique_ptr<Tray>> create_tray(const std::string& identifier,
@@ -53,8 +55,6 @@ public:
         gtk_main_quit();
     }
 
-    void set_web_view_attach(WebViewAttach attach) { attach_ = std::move(attach); }
-
 private:
     static gboolean on_stop_signal(gpointer user_data) {
         static_cast<GtkDesktop*>(user_data)->quit(0);
@@ -64,14 +64,26 @@ private:
     GlibMainLoop main_loop_;
     ThreadTaskRunner task_runner_;
     WebViewAttach attach_;
+    bool automation_;
     int exit_code_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Desktop> make_gtk_desktop(int& argc, char**& argv) {
+// Only test builds can be driven by WebDriver; other builds ignore the flag.
+bool automation_requested(int argc, char** argv) {
+#ifdef KINETTA_AUTOMATION
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--automation") return true;
+    }
+#endif
+    return false;
+}
+
+std::unique_ptr<Desktop> make_gtk_desktop(int& argc, char**& argv, WebViewAttach attach) {
+    const bool automation = automation_requested(argc, argv);
     gtk_init(&argc, &argv);
-    return std::make_unique<GtkDesktop>(nullptr);
+    return std::make_unique<GtkDesktop>(std::move(attach), automation);
 }
 
 }  // namespace kinetta

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <string>
 
 #include "context/page_serving.h"
@@ -53,7 +54,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
 class GtkMainWindow final : public MainWindow {
 public:
     GtkMainWindow(const AppContext& context, const std::filesystem::path& data_dir,
-                  MainWindowEvents events, const WebViewAttach& attach)
+                  MainWindowEvents events, const WebViewAttach& attach, bool automation)
         : context_(context), events_(std::move(events)) {
         const std::string data = (data_dir / "webview").string();
         const std::string cache = (data_dir / "webview-cache").string();
@@ -75,9 +76,17 @@ public:
                                                serve_page_request,
                                                const_cast<AppContext*>(&context_), nullptr);
 
+        if (automation) {
+            webkit_web_context_set_automation_allowed(web_context_, TRUE);
+            g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started),
+                             this);
+        }
+
         content_manager_ = webkit_user_content_manager_new();
+        // Whether automation controls the view is fixed when the view is made.
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                             "user-content-manager", content_manager_, nullptr));
+                                             "user-content-manager", content_manager_,
+                                             "is-controlled-by-automation", automation, nullptr));
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -117,6 +126,26 @@ public:
     void hide() override { gtk_widget_hide(window_); }
 
 private:
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer user_data) {
+        auto* self = static_cast<GtkMainWindow*>(user_data);
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, self->context_.product_name.c_str());
+        unsigned major = 0, minor = 0, micro = 0;
+        std::sscanf(self->context_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+        webkit_application_info_set_version(info, major, minor, micro);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view",
+                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                             return static_cast<GtkMainWindow*>(data)->view_;
+                         }),
+                         self);
+        g_signal_connect(session, "will-close",
+                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer) { gtk_main_quit(); }),
+                         nullptr);
+    }
+
     const AppContext& context_;
     MainWindowEvents events_;
     WebKitWebContext* web_context_ = nullptr;
@@ -144,9 +173,10 @@ std::string preferred_language_tag() {
 Result<std::unique_ptr<MainWindow>> make_gtk_main_window(const AppContext& context,
                                                          const std::filesystem::path& data_dir,
                                                          MainWindowEvents events,
-                                                         const WebViewAttach& attach) {
-    return std::unique_ptr<MainWindow>(
-        std::make_unique<GtkMainWindow>(context, data_dir, std::move(events), attach));
+                                                         const WebViewAttach& attach,
+                                                         bool automation) {
+    return std::unique_ptr<MainWindow>(std::make_unique<GtkMainWindow>(
+        context, data_dir, std::move(events), attach, automation));
 }
 
 }  // namespace kinetta

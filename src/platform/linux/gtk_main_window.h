@@ -29,7 +29,8 @@ using WebViewAttach = std::function<void(const WebViewParts&)>;
 Result<std::unique_ptr<MainWindow>> make_gtk_main_window(const AppContext& context,
                                                          const std::filesystem::path& data_dir,
                                                          MainWindowEvents events,
-                                                         const WebViewAttach& attach);
+                                                         const WebViewAttach& attach,
+                                                         bool automation = false);
 
 // "en-NZ" style language tags from the user's locale, for the web view.
 std::string preferred_language_tag();
