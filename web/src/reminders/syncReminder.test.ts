@@ -290,11 +290,14 @@ describe('delivery', () => {
 
   it('delivers a round whose due time has passed once, even when the event overtakes the schedule answer', async () => {
     vi.setSystemTime(at('2024-03-01T09:05:00.000Z'));
+    host.answerDelays.set('schedule_reminder', 50);
     const state = workingState();
-    await planner.syncReminder(state, async () => structuredClone(state));
-    await settle();
+    const planning = planner.syncReminder(state, async () => structuredClone(state));
+    await vi.advanceTimersByTimeAsync(1_000);
+    await planning;
     expect(host.notifications).toHaveLength(1);
     expect(planner.readPlannedReminder()?.delivered).toBe(true);
+    host.answerDelays.clear();
     await loadPage();
     await planner.syncReminder(structuredClone(state));
     expect(scheduled()).toHaveLength(1);

@@ -41,6 +41,8 @@ export class FakeHost implements HostChannel {
   readonly preparedVoices = new Set<string>();
   private readonly failures: { cmd: string; text: string; when: (args: Record<string, unknown>) => boolean }[] = [];
   voicePlaybackFails = false;
+  /** Holds the answers of a command back this long, so a host event can overtake them as it can in the web view. */
+  readonly answerDelays = new Map<string, number>();
 
   pending: HostReminder | null = null;
   due: (HostReminder & { deadline: number }) | null = null;
@@ -65,7 +67,10 @@ export class FakeHost implements HostChannel {
     this.calls.push({ cmd, args: structuredClone(args) });
     const failure = this.failures.findIndex((f) => f.cmd === cmd && f.when(args));
     if (failure >= 0) throw new Error(this.failures.splice(failure, 1)[0].text);
-    return this.run(cmd, args) as T;
+    const answer = this.run(cmd, args) as T;
+    const delay = this.answerDelays.get(cmd) ?? 0;
+    if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
+    return answer;
   }
 
   async listen<T>(event: string, handler: (e: HostEvent<T>) => void): Promise<() => void> {
