@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 
 #include "platform/clock.h"
 
@@ -14,8 +15,19 @@ class FakeClock final : public Clock {
   public:
     explicit FakeClock(std::uint64_t now_ms = 0) : now_ms_(now_ms) {}
 
-    std::uint64_t current_time_ms() override { return now_ms_; }
+    std::uint64_t current_time_ms() override {
+        std::lock_guard<std::mutex> lock(readings_mutex_);
+        if (scripted_.empty()) return now_ms_;
+        const auto reading = scripted_.front();
+        scripted_.pop_front();
+        return reading;
+    }
     void set(std::uint64_t now_ms) { now_ms_ = now_ms; }
+    // Readings answered, in order, before the clock falls back to its time.
+    void script(std::initializer_list<std::uint64_t> readings) {
+        std::lock_guard<std::mutex> lock(readings_mutex_);
+        scripted_.assign(readings);
+    }
 
     void wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
               std::optional<std::uint64_t> deadline_ms) override {
@@ -28,6 +40,8 @@ class FakeClock final : public Clock {
 
   private:
     std::atomic<std::uint64_t> now_ms_;
+    std::mutex readings_mutex_;
+    std::deque<std::uint64_t> scripted_;
     std::atomic<int> waits_{0};
 };
 

@@ -20,7 +20,7 @@ class FakeHostEvents final : public HostEvents {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             emitted_.push_back({event, payload});
-            listener = on_emit;
+            listener = on_emit_;
         }
         if (listener) listener();
     }
@@ -30,10 +30,14 @@ class FakeHostEvents final : public HostEvents {
         return emitted_;
     }
 
-    // Called after each emission (from the emitting thread).
-    std::function<void()> on_emit;
+    // Called after each emission, on the emitting thread.
+    void set_on_emit(std::function<void()> listener) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        on_emit_ = std::move(listener);
+    }
 
   private:
+    std::function<void()> on_emit_;
     mutable std::mutex mutex_;
     std::vector<EmittedEvent> emitted_;
 };
