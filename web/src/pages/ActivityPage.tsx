@@ -1,19 +1,46 @@
-import { Modal } from '../app/Modal';
 import type { ShellPageProps } from '../app/pageProps';
+import { ActivityList } from './activity/ActivityList';
+import { matchesSearch, totalsByUnit } from './activity/totalsByUnit';
 
-export function ActivityPage(_props: ShellPageProps) {
-  return <div className="page-frame" />;
-}
+export { ActivityDialog } from './activity/ActivityDialog';
 
-export function ActivityDialog({ editingActivity, setEditingActivity, appState, errorText }: ShellPageProps) {
-  if (!editingActivity) return null;
-  const stored = appState.activities.some((activity) => activity.id === editingActivity.id);
+const totalFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 3 });
+
+export function ActivityPage({ appState, activitySearch, setActivitySearch, setEditingActivity }: ShellPageProps) {
+  const activities = appState.activities;
+  const totals = [...totalsByUnit(activities)];
+  const shown = activities.filter((activity) => matchesSearch(activity, activitySearch));
   return (
-    <Modal
-      title={stored ? 'Edit activity' : 'Log activity'}
-      onClose={() => setEditingActivity(null)}
-      error={errorText}
-      children={null}
-    />
+    <>
+      <p className="intro">
+        A record of the little things that add up. Online history shows your latest 500 records, including imported
+        entries.
+      </p>
+      {totals.length > 0 ? (
+        <div className="totals">
+          {totals.map(([unit, total]) => (
+            <span key={unit}>
+              <strong>{totalFormat.format(total)}</strong> {unit}
+            </span>
+          ))}
+        </div>
+      ) : null}
+      <label className="search">
+        Search activity
+        <input
+          type="search"
+          placeholder="Walks, swings, cycling…"
+          value={activitySearch}
+          onChange={(event) => setActivitySearch(event.target.value)}
+        />
+      </label>
+      <ActivityList activities={shown} onEdit={setEditingActivity} />
+      {activities.length === 0 ? (
+        <div className="empty-state">
+          <h3>A fresh start.</h3>
+          <p>Log an activity, or import your history from Slatebook in Settings.</p>
+        </div>
+      ) : null}
+    </>
   );
 }

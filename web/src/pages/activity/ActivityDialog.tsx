@@ -1,0 +1,91 @@
+import type { FormEvent } from 'react';
+import { Modal } from '../../app/Modal';
+import type { ShellPageProps } from '../../app/pageProps';
+import { toLocalInputValue } from '../../app/formatters';
+import type { Activity } from '../../domain/records';
+import { AppButton } from '../../ui/AppButton';
+import { activityFromForm } from './saveActivity';
+
+export const deleteQuestion = 'Delete this activity from your history?';
+
+function ActivityForm({ activity, stored, props }: { activity: Activity; stored: boolean; props: ShellPageProps }) {
+  const { repository, runBusy, setEditingActivity, busy, errorText } = props;
+  const close = () => setEditingActivity(null);
+
+  const save = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    const form = new FormData(event.currentTarget);
+    void runBusy(async () => {
+      await repository.save({ collection: 'activities', value: activityFromForm(activity, form) });
+      setEditingActivity(null);
+    }, 'Activity saved.');
+  };
+
+  const remove = () => {
+    if (!window.confirm(deleteQuestion)) return;
+    void runBusy(async () => {
+      await repository.removeActivity(activity.id);
+      setEditingActivity(null);
+    }, 'Activity deleted.');
+  };
+
+  return (
+    <Modal title={stored ? 'Edit activity' : 'Log activity'} onClose={close} error={errorText}>
+      <form onSubmit={save}>
+        <label>
+          What did you do?
+          <input name="name" maxLength={160} required defaultValue={activity.name} />
+        </label>
+        <div className="form-row">
+          <label>
+            Amount
+            <input type="number" name="amount" min="0.01" max="100000" step="any" required defaultValue={activity.amount} />
+          </label>
+          <label>
+            Unit
+            <input name="unit" list="units" maxLength={30} required defaultValue={activity.unit} />
+          </label>
+        </div>
+        <label>
+          When
+          <input
+            type="datetime-local"
+            name="at"
+            required
+            defaultValue={toLocalInputValue(activity.at)}
+            max={toLocalInputValue(Date.now())}
+          />
+        </label>
+        <label>
+          Status
+          <select name="status" defaultValue={activity.status}>
+            <option value="done">Done</option>
+            <option value="skipped">Skipped</option>
+          </select>
+        </label>
+        <label>
+          Notes
+          <textarea name="note" maxLength={2000} defaultValue={activity.note} />
+        </label>
+        <div className="actions">
+          <AppButton appearance="primary" type="submit" disabled={busy}>
+            Save activity
+          </AppButton>
+          {stored ? (
+            <AppButton appearance="destructive" disabled={busy} onClick={remove}>
+              Delete
+            </AppButton>
+          ) : null}
+        </div>
+      </form>
+    </Modal>
+  );
+}
+
+/** Logs, edits and deletes one activity; drawn by the shell while an activity is open. */
+export function ActivityDialog(props: ShellPageProps) {
+  const { editingActivity, appState } = props;
+  if (!editingActivity) return null;
+  const stored = appState.activities.some((activity) => activity.id === editingActivity.id);
+  return <ActivityForm key={editingActivity.id} activity={editingActivity} stored={stored} props={props} />;
+}
