@@ -1,0 +1,35 @@
+import { initializeApp, type FirebaseApp } from 'firebase/app';
+import { connectAuthEmulator, getAuth, indexedDBLocalPersistence, initializeAuth, type Auth } from 'firebase/auth';
+import { connectFirestoreEmulator, getFirestore, type Firestore } from 'firebase/firestore/lite';
+import type { CloudSettings } from './cloudSettings';
+
+export interface CloudClient {
+  app: FirebaseApp;
+  auth: Auth;
+  db: Firestore;
+}
+
+export interface CloudClientOptions {
+  /** A phone keeps the signed-in state in IndexedDB only. */
+  phone: boolean;
+  /** A second client in one process (tests) needs a name of its own. */
+  name?: string;
+}
+
+/** The client app, its sign-in instance and its document handle, made in that order. */
+export function createCloudClient(settings: CloudSettings, { phone, name }: CloudClientOptions): CloudClient {
+  const options = {
+    apiKey: settings.apiKey,
+    authDomain: settings.authDomain,
+    projectId: settings.projectId,
+    appId: settings.appId,
+  };
+  const app = name === undefined ? initializeApp(options) : initializeApp(options, name);
+  const auth = phone ? initializeAuth(app, { persistence: indexedDBLocalPersistence }) : getAuth(app);
+  const db = getFirestore(app);
+  if (settings.emulators) {
+    connectAuthEmulator(auth, settings.emulators.authOrigin, { disableWarnings: true });
+    connectFirestoreEmulator(db, settings.emulators.firestoreHost, settings.emulators.firestorePort);
+  }
+  return { app, auth, db };
+}

@@ -1,0 +1,245 @@
+import {
+  collection,
+  deleteDoc,
+  doc,
+  getDoc,
+  getDocs,
+  limit,
+  orderBy,
+  query,
+  runTransaction,
+  setDoc,
+  type DocumentData,
+  type DocumentReference,
+  type DocumentSnapshot,
+  type Firestore,
+  type Transaction,
+} from 'firebase/firestore/lite';
+import type { ImportPreview, Repository, SaveRequest } from '../app/cloudContract';
+import { mergeWithCatalogue } from '../domain/catalogue';
+import { applyPreferences, checkDayUnchanged } from '../domain/day';
+import { defaultAppState, defaultPreferences, defaultSelection } from '../domain/defaults';
+import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
+import { checkSelectionUnchanged, selectionSchema } from '../domain/validation';
+import { plainRecord } from './plainRecord';
+
+export const activityLoadLimit = 500;
+export const importSliceSize = 100;
+
+type RecordCollection = 'exercises' | 'activities' | 'days' | 'settings';
+
+export interface RepositoryEnvironment {
+  db: Firestore;
+  /** This device's id: an interval change on a working day makes it the reminder device. */
+  deviceId: string;
+  now(): number;
+}
+
+interface StoredCurrentDay {
+  /** The pointer's day id, or null when there is no pointer or the day it names does not exist. */
+  id: string | null;
+  day: Day | null;
+}
+
+const noCurrentDay: StoredCurrentDay = { id: null, day: null };
+
+/** The day id of a pointer document, when it can name a document at all. */
+function pointedDayId(pointer: DocumentSnapshot): string | null {
+  const dayId: unknown = pointer.data()?.dayId;
+  return typeof dayId === 'string' && dayId !== '' && !dayId.includes('/') ? dayId : null;
+}
+
+function copyOf(state: AppState): AppState {
+  return structuredClone(state);
+}
+
+/** The user's records under `people/{uid}`, with the last state read or written kept as a cache. */
+export class CloudRepository implements Repository {
+  cache: AppState | null = null;
+
+  constructor(
+    readonly uid: string,
+    private readonly environment: RepositoryEnvironment,
+  ) {}
+
+  ref(collectionName: RecordCollection, id: string): DocumentReference<DocumentData> {
+    return doc(this.environment.db, 'people', this.uid, collectionName, id);
+  }
+
+  private collectionRef(collectionName: RecordCollection) {
+    return collection(this.environment.db, 'people', this.uid, collectionName);
+  }
+
+  private async readCurrentDay(pointer: DocumentSnapshot): Promise<Day | null> {
+    const id = pointedDayId(pointer);
+    if (id === null) return null;
+    const day = await getDoc(this.ref('days', id));
+    return day.exists() ? (day.data() as Day) : null;
+  }
+
+  // A pointer to a day that does not exist counts as no pointer, so that such a
+  // pointer cannot refuse every later day write.
+  private async readCurrentDayIn(transaction: Transaction): Promise<StoredCurrentDay> {
+    const id = pointedDayId(await transaction.get(this.ref('settings', 'current')));
+    if (id === null) return noCurrentDay;
+    const day = await transaction.get(this.ref('days', id));
+    return day.exists() ? { id, day: day.data() as Day } : noCurrentDay;
+  }
+
+  async load(force = true): Promise<AppState> {
+    if (!force && this.cache) return copyOf(this.cache);
+    const [exercises, activities, preferences, pointer, selection] = await Promise.all([
+      getDocs(this.collectionRef('exercises')),
+      getDocs(query(this.collectionRef('activities'), orderBy('at', 'desc'), limit(activityLoadLimit))),
+      getDoc(this.ref('settings', 'preferences')),
+      getDoc(this.ref('settings', 'current')),
+      getDoc(this.ref('settings', 'exerciseSelection')),
+    ]);
+    const state = defaultAppState();
+    if (selection.exists()) state.selection = selectionSchema.parse(selection.data());
+    state.exercises = mergeWithCatalogue(exercises.docs.map((stored) => stored.data() as Exercise));
+    state.activities = activities.docs.map((stored) => stored.data() as Activity);
+    if (preferences.exists()) state.preferences = preferences.data() as Preferences;
+    state.day = await this.readCurrentDay(pointer);
+    this.cache = state;
+    return copyOf(state);
+  }
+
+  async readReminderState(): Promise<AppState> {
+    const [preferences, pointer] = await Promise.all([
+      getDoc(this.ref('settings', 'preferences')),
+      getDoc(this.ref('settings', 'current')),
+    ]);
+    const day = await this.readCurrentDay(pointer);
+    this.cache ??= defaultAppState();
+    this.cache.day = day;
+    if (preferences.exists()) this.cache.preferences = preferences.data() as Preferences;
+    return copyOf(this.cache);
+  }
+
+  async save(request: SaveRequest): Promise<void> {
+    switch (request.collection) {
+      case 'selection':
+        await this.saveSelection(request.value, request.expected);
+        break;
+      case 'days':
+        await this.commitDay(request.value, request.expected);
+        break;
+      case 'settings':
+        await this.savePreferences(request.value);
+        break;
+      case 'exercises':
+      case 'activities':
+        await setDoc(this.ref(request.collection, request.value.id), plainRecord(request.value));
+        break;
+    }
+    this.remember(request);
+  }
+
+  private async saveSelection(value: ExerciseSelection, expected: ExerciseSelection): Promise<void> {
+    const normalised = selectionSchema.parse(value);
+    const ref = this.ref('settings', 'exerciseSelection');
+    await runTransaction(this.environment.db, async (transaction) => {
+      const stored = await transaction.get(ref);
+      checkSelectionUnchanged(expected, stored.exists() ? selectionSchema.parse(stored.data()) : defaultSelection());
+      transaction.set(ref, normalised);
+    });
+  }
+
+  private async savePreferences(value: Preferences): Promise<void> {
+    const next = plainRecord(value);
+    const preferencesRef = this.ref('settings', 'preferences');
+    const change = await runTransaction(this.environment.db, async (transaction) => {
+      const [stored, current] = await Promise.all([transaction.get(preferencesRef), this.readCurrentDayIn(transaction)]);
+      const preferences = stored.exists() ? (stored.data() as Preferences) : defaultPreferences();
+      const result = applyPreferences({ day: current.day, preferences }, next, this.environment.deviceId, this.environment.now());
+      transaction.set(preferencesRef, plainRecord(result.preferences));
+      if (result.day && result.day !== current.day) transaction.set(this.ref('days', result.day.id), plainRecord(result.day));
+      return result;
+    });
+    if (this.cache) {
+      this.cache.preferences = plainRecord(change.preferences);
+      this.cache.day = plainRecord(change.day);
+    }
+  }
+
+  /** Writes the day (with the pointer when a new day starts, and an activity) only if the stored day is the expected one. */
+  async commitDay(day: Day, expected: Day | null, activity?: Activity): Promise<void> {
+    const expectedDay = expected ? structuredClone(expected) : null;
+    const storedDay = plainRecord(day);
+    const storedActivity = activity ? plainRecord(activity) : null;
+    await runTransaction(this.environment.db, async (transaction) => {
+      const current = await this.readCurrentDayIn(transaction);
+      checkDayUnchanged(expectedDay, current.day, current.id);
+      transaction.set(this.ref('days', day.id), storedDay);
+      if (current.id !== day.id) transaction.set(this.ref('settings', 'current'), { dayId: day.id });
+      if (storedActivity) transaction.set(this.ref('activities', storedActivity.id), storedActivity);
+    });
+  }
+
+  async complete(activity: Activity, day: Day, expected: Day | null): Promise<void> {
+    await this.commitDay(day, expected, activity);
+    this.remember({ collection: 'activities', value: activity });
+    this.remember({ collection: 'days', value: day, expected });
+  }
+
+  async removeActivity(id: string): Promise<void> {
+    await deleteDoc(this.ref('activities', id));
+    if (this.cache) this.cache.activities = this.cache.activities.filter((activity) => activity.id !== id);
+  }
+
+  async import(preview: ImportPreview): Promise<number> {
+    const entries: { collection: 'exercises' | 'activities'; value: Exercise | Activity }[] = [
+      ...preview.exercises.map((value) => ({ collection: 'exercises' as const, value })),
+      ...preview.activities.map((value) => ({ collection: 'activities' as const, value })),
+    ];
+    let added = 0;
+    for (let start = 0; start < entries.length; start += importSliceSize) {
+      const slice = entries.slice(start, start + importSliceSize);
+      added += await runTransaction(this.environment.db, async (transaction) => {
+        const refs = slice.map((entry) => this.ref(entry.collection, entry.value.id));
+        const stored = await Promise.all(refs.map((ref) => transaction.get(ref)));
+        // A record listed twice is written once, so nothing written is overwritten.
+        const written = new Set<string>();
+        slice.forEach((entry, index) => {
+          const ref = refs[index];
+          if (stored[index].exists() || written.has(ref.path)) return;
+          transaction.set(ref, plainRecord(entry.value));
+          written.add(ref.path);
+        });
+        return written.size;
+      });
+    }
+    await this.load(true);
+    return added;
+  }
+
+  /** Brings the cache in step with a finished write. */
+  remember(request: SaveRequest): void {
+    if (!this.cache) return;
+    switch (request.collection) {
+      case 'days':
+        this.cache.day = plainRecord(request.value);
+        break;
+      case 'selection':
+        this.cache.selection = selectionSchema.parse(request.value);
+        break;
+      case 'settings':
+        this.cache.preferences = plainRecord(request.value);
+        break;
+      case 'exercises':
+        this.cache.exercises = withEntry(this.cache.exercises, plainRecord(request.value));
+        break;
+      case 'activities':
+        this.cache.activities = withEntry(this.cache.activities, plainRecord(request.value));
+        break;
+    }
+  }
+}
+
+/** The list with the entry of the same id replaced, or the value appended. */
+function withEntry<T extends { id: string }>(list: readonly T[], value: T): T[] {
+  return list.some((entry) => entry.id === value.id)
+    ? list.map((entry) => (entry.id === value.id ? value : entry))
+    : [...list, value];
+}
