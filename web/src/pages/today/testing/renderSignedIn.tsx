@@ -1,0 +1,57 @@
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { vi } from 'vitest';
+import { App } from '../../../app/App';
+import { createFakeCloud } from '../../../app/testing/fakeCloud';
+import { InMemoryRepository } from '../../../app/testing/InMemoryRepository';
+import { createTestServices } from '../../../app/testing/testServices';
+import { defaultAppState } from '../../../domain/defaults';
+import type { AppState, Preferences } from '../../../domain/records';
+
+export const thisDevice = 'device-under-test';
+export const otherDevice = 'device-elsewhere';
+/** The tests' present moment; every figure on screen is computed from it. */
+export const clockStart = Date.parse('2026-03-10T09:00:00.000Z');
+
+/**
+ * Fakes the clock the shell and the pages read (Date and the one-second
+ * interval) but not the timeouts the testing library waits with.
+ */
+export function installFakeClock(now = clockStart): void {
+  vi.useFakeTimers({ toFake: ['Date', 'setInterval', 'clearInterval'], now });
+  // jsdom has the dialog element but not its modal behaviour.
+  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
+    this.open = true;
+  };
+}
+
+export function stateWith(overrides: Partial<Omit<AppState, 'preferences'>> & { preferences?: Partial<Preferences> } = {}): AppState {
+  const base = defaultAppState();
+  return { ...base, ...overrides, preferences: { ...base.preferences, timezone: 'UTC', ...overrides.preferences } };
+}
+
+async function settle(): Promise<void> {
+  for (let i = 0; i < 6; i++) await act(async () => undefined);
+}
+
+/** The whole application, signed in on this device, with the given state stored. */
+export async function renderSignedIn(initial: AppState = stateWith()) {
+  const cloud = createFakeCloud();
+  const repository = new InMemoryRepository('uid-sam', initial);
+  cloud.repositoryFor(repository.uid, () => repository);
+  const services = createTestServices(cloud, thisDevice);
+  render(<App services={services} />);
+  act(() => cloud.restore({ id: repository.uid, email: 'sam@example.com' }));
+  await screen.findByRole('navigation', { name: 'Main navigation' });
+  await settle();
+  return { repository, services, user: userEvent.setup({ delay: null }), settle };
+}
+
+/** Moves the fake clock on and lets the shell's one-second tick run. */
+export function advanceClock(ms: number): void {
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
+}
+
+export const textOf = (selector: string): string | null => document.querySelector(selector)?.textContent ?? null;
