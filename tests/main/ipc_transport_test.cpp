@@ -1,0 +1,145 @@
+// What the transports hand to the dispatcher: bodies and channel messages
+// parsed or refused, origins, and the per-run invoke key.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "main/invoke_key.h"
+#include "main/ipc_channel_message.h"
+#include "main/ipc_origin.h"
+#include "main/ipc_payload.h"
+#include "main/page_scripts.h"
+
+namespace kinetta {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kNotJson = "Command arguments are not valid JSON";
+constexpr const char* kTooLarge = "Command arguments are too large";
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(RequestBody, JsonBodiesAreParsedAndOthersStayBytes) {
+    auto object = parse_command_payload("application/json", R"({"title":"Up","n":2})");
+    ASSERT_TRUE(object.ok());
+    EXPECT_EQ(std::get<Json>(object.value()), (Json{{"title", "Up"}, {"n", 2}}));
+
+    auto with_charset = parse_command_payload("application/json; charset=UTF-8", "null");
+    ASSERT_TRUE(with_charset.ok());
+    EXPECT_EQ(std::get<Json>(with_charset.value()), Json(nullptr));
+
+    auto bytes = parse_command_payload("application/octet-stream", std::string("\x00\xff{", 3));
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(std::get<RawBytes>(bytes.value()), (RawBytes{0x00, 0xff, '{'}));
+}
+
+TEST(RequestBody, MalformedOversizedAndDeeplyNestedBodiesAreRefused) {
+    const std::string big_string = "\"" + std::string(kMaxRequestBytes, 'a') + "\"";
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"application/json", "", kNotJson},
+        {"application/json", "{\"title\":", kNotJson},
+        {"application/json", "{'title':1}", kNotJson},
+        {"application/json", "{\"a\":1} trailing", kNotJson},
+        {"application/json", "\"\xff\xfe\"", kNotJson},
+        {"application/json", nested(kMaxJsonDepth + 1), kNotJson},
+        {"application/json", nested(200000), kNotJson},
+        {"application/json", big_string, kTooLarge},
+        {"application/octet-stream", std::string(kMaxRequestBytes + 1, 'x'), kTooLarge},
+    };
+    for (const auto& [type, body, text] : cases) {
+        SCOPED_TRACE(body.substr(0, 40));
+        auto parsed = parse_command_payload(type, body);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error(), text);
+    }
+    EXPECT_TRUE(parse_command_payload("application/json", nested(kMaxJsonDepth - 1)).ok());
+}
+
+TEST(ChannelMessage, CarriesCommandPayloadAndKey) {
+    auto message = parse_channel_message(
+        R"({"cmd":"schedule_reminder","callback":1,"error":2,"payload":{"title":"Up"},"raw":false,"invokeKey":"k"})");
+    ASSERT_TRUE(message.ok());
+    EXPECT_EQ(message.value().command, "schedule_reminder");
+    EXPECT_EQ(message.value().invoke_key, "k");
+    EXPECT_EQ(std::get<Json>(message.value().payload), (Json{{"title", "Up"}}));
+
+    auto raw = parse_channel_message(R"({"cmd":"c","payload":[0,255,7],"raw":true})");
+    ASSERT_TRUE(raw.ok());
+    EXPECT_EQ(std::get<RawBytes>(raw.value().payload), (RawBytes{0, 255, 7}));
+    EXPECT_EQ(raw.value().invoke_key, "");
+
+    auto no_payload = parse_channel_message(R"({"cmd":"c"})");
+    ASSERT_TRUE(no_payload.ok());
+    EXPECT_EQ(std::get<Json>(no_payload.value().payload), Json::object());
+}
+
+TEST(ChannelMessage, MalformedMessagesAreRefused) {
+    for (const std::string text : {"", "[]", "{\"cmd\":1}", "{\"payload\":{}}",
+                                   "{\"cmd\":", R"({"cmd":"c","payload":[256],"raw":true})",
+                                   R"({"cmd":"c","payload":{"a":1},"raw":true})",
+                                   R"({"cmd":"c","payload":[-1],"raw":true})"}) {
+        SCOPED_TRACE(text);
+        auto parsed = parse_channel_message(text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error(), kNotJson);
+    }
+}
+
+TEST(RequestOrigin, IsSchemeAndAuthorityOfTheAddress) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"kinetta://localhost/index.html", "kinetta://localhost"},
+        {"kinetta://localhost", "kinetta://localhost"},
+        {"kinetta://localhost?x=1", "kinetta://localhost"},
+        {"http://127.0.0.1:9099/path#frag", "http://127.0.0.1:9099"},
+        {"about:blank", ""},
+        {"kinetta:///index.html", ""},
+        {"", ""},
+    };
+    for (const auto& [uri, origin] : cases) EXPECT_EQ(origin_of_uri(uri), origin) << uri;
+}
+
+class FixedRandom final : public RandomSource {
+  public:
+    explicit FixedRandom(bool fails) : fails_(fails) {}
+    Status fill(std::span<std::uint8_t> out) override {
+        if (fails_) return make_error("no entropy (os error 5)");
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i * 17);
+        return ok_status();
+    }
+
+  private:
+    bool fails_;
+};
+
+TEST(InvokeKey, IsTwentyZ85CharactersOfSixteenRandomBytes) {
+    const std::uint8_t hello_world[] = {0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
+    EXPECT_EQ(z85_encode(hello_world, sizeof hello_world), "HelloWorld");
+
+    FixedRandom random(false);
+    auto key = InvokeKey::generate(random);
+    ASSERT_TRUE(key.ok());
+    EXPECT_EQ(key.value().text().size(), 20u);
+    EXPECT_TRUE(key.value().matches(key.value().text()));
+    EXPECT_FALSE(key.value().matches(key.value().text().substr(0, 19)));
+    EXPECT_FALSE(key.value().matches(""));
+
+    FixedRandom broken(true);
+    auto failed = InvokeKey::generate(broken);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "no entropy (os error 5)");
+}
+
+TEST(PageScripts, BridgeComesFirstAndCarriesTheKeyAsJson) {
+    const auto scripts = page_scripts({"ab\"c</script>", "ipc://localhost"});
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_NE(scripts[0].find("hostBridge"), std::string::npos);
+    EXPECT_NE(scripts[0].find(R"("invokeKey":"ab\"c</script>")"), std::string::npos);
+    EXPECT_NE(scripts[0].find(R"("ipcOrigin":"ipc://localhost")"), std::string::npos);
+    EXPECT_NE(scripts[1].find("Notification"), std::string::npos);
+    EXPECT_EQ(scripts[1].find("invokeKey\":"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kinetta
