@@ -1,0 +1,197 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { toLocalInputValue } from '../app/formatters';
+import type { Activity } from '../domain/records';
+import { totalsByUnit } from './activity/totalsByUnit';
+import { clockStart, installFakeClock, renderSignedIn, stateWith, textOf } from './today/testing/renderSignedIn';
+
+beforeEach(() => installFakeClock());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const minute = 60_000;
+const iso = (ms: number) => new Date(ms).toISOString();
+
+function activity(id: string, overrides: Partial<Activity> = {}): Activity {
+  return { id, exerciseId: null, name: 'Squats', amount: 10, unit: 'reps', at: iso(clockStart - minute), status: 'done', note: '', ...overrides };
+}
+
+async function openActivity(activities: Activity[] = []) {
+  const rendered = await renderSignedIn(stateWith({ activities }));
+  await rendered.user.click(screen.getByRole('button', { name: 'Activity' }));
+  await rendered.settle();
+  return rendered;
+}
+
+const rowNames = () => [...document.querySelectorAll('.activity-row strong')].map((row) => row.textContent);
+const totals = () => [...document.querySelectorAll('.totals > span')].map((span) => span.textContent);
+const statusLine = () => screen.queryByRole('status')?.textContent ?? null;
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+
+describe('totals by unit', () => {
+  it('sums done amounts per unit in order of first occurrence, leaving skipped ones out', () => {
+    const list = [
+      activity('1', { unit: 'minutes', amount: 5, status: 'skipped' }),
+      activity('2', { amount: 10 }),
+      activity('3', { unit: 'minutes', amount: 2.5 }),
+      activity('4', { amount: 5 }),
+      activity('5', { unit: 'km', amount: 3, status: 'skipped' }),
+    ];
+    expect([...totalsByUnit(list)]).toEqual([
+      ['reps', 15],
+      ['minutes', 2.5],
+    ]);
+  });
+});
+
+describe('the Activity page', () => {
+  it('greets a new user with the intro, no totals, no rows and a fresh start', async () => {
+    await openActivity();
+    expect(textOf('.intro')).toBe(
+      'A record of the little things that add up. Online history shows your latest 500 records, including imported entries.',
+    );
+    expect(totals()).toEqual([]);
+    expect(document.querySelectorAll('.activity-row')).toHaveLength(0);
+    expect(textOf('.empty-state h3')).toBe('A fresh start.');
+    expect(textOf('.empty-state p')).toBe('Log an activity, or import your history from Slatebook in Settings.');
+  });
+
+  it('totals all activities, lists them newest first and marks skipped ones', async () => {
+    await openActivity([
+      activity('1', { name: 'Early squats', at: '2026-03-10T07:05:00.000Z' }),
+      activity('2', { name: 'Late squats', at: '2026-03-10T08:40:00.000Z' }),
+      activity('3', { name: 'More squats', amount: 5, at: '2026-03-10T08:00:00.000Z' }),
+      activity('4', { name: 'Skipped walk', unit: 'minutes', amount: 15, status: 'skipped', at: '2026-03-10T08:20:00.000Z' }),
+      activity('5', { name: 'Big walk', unit: 'steps', amount: 12345.6789, at: '2026-03-09T08:20:00.000Z' }),
+    ]);
+    const grouped = new Intl.NumberFormat(undefined, { maximumFractionDigits: 3 }).format(12345.6789);
+    expect(totals()).toEqual(['25 reps', `${grouped} steps`]);
+    expect(rowNames()).toEqual(['Late squats', 'Skipped walk', 'More squats', 'Early squats', 'Big walk']);
+    const skipped = document.querySelectorAll('.activity-row')[1];
+    expect(skipped.querySelector('.activity-check')?.className).toBe('activity-check skipped');
+    const when = new Intl.DateTimeFormat('en-NZ', { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
+    expect(skipped.querySelector('.activity-name span')?.textContent).toBe(`${when.format(Date.parse('2026-03-10T08:20:00.000Z'))} · Skipped`);
+    expect(skipped.textContent).toContain('15 minutes');
+    expect(document.querySelectorAll('.activity-row')[0].querySelector('.activity-check')?.className).toBe('activity-check done');
+  });
+
+  it('searches names and notes without touching the totals, and keeps the search across pages', async () => {
+    const { user } = await openActivity([
+      activity('1', { name: 'A little walk', unit: 'minutes', amount: 10 }),
+      activity('2', { name: 'Stairs', note: 'Walk up to level 4', unit: 'minutes', amount: 4 }),
+      activity('3', { name: 'Squats' }),
+    ]);
+    await user.type(screen.getByRole('searchbox', { name: 'Search activity' }), 'walk');
+    expect(rowNames().sort()).toEqual(['A little walk', 'Stairs']);
+    expect(totals()).toEqual(['14 minutes', '10 reps']);
+
+    await user.type(screen.getByRole('searchbox'), 'zzz');
+    expect(rowNames()).toEqual([]);
+    expect(document.querySelector('.empty-state')).toBeNull();
+
+    await user.click(screen.getByRole('button', { name: 'Today' }));
+    await user.click(screen.getByRole('button', { name: 'Activity' }));
+    expect((screen.getByRole('searchbox') as HTMLInputElement).value).toBe('walkzzz');
+    expect((screen.getByRole('searchbox') as HTMLInputElement).placeholder).toBe('Walks, swings, cycling…');
+  });
+});
+
+describe('the activity dialog', () => {
+  it('logs a new activity with the draft’s values, then opens it for editing', async () => {
+    const { repository, user } = await openActivity();
+    await user.click(screen.getByRole('button', { name: 'Log activity' }));
+    const dialog = screen.getByRole('dialog', { name: 'Log activity' });
+    expect(field('Amount').value).toBe('5');
+    expect(field('Unit').value).toBe('minutes');
+    expect(field('Unit').getAttribute('list')).toBe('units');
+    expect((screen.getByLabelText('Status') as HTMLSelectElement).value).toBe('done');
+    expect(field('When').value).toBe(toLocalInputValue(clockStart));
+    expect(field('When').max).toBe(toLocalInputValue(clockStart));
+    expect(within(dialog).queryByRole('button', { name: 'Delete' })).toBeNull();
+
+    await user.type(field('What did you do?'), 'Stretch');
+    await user.type(screen.getByLabelText('Notes'), 'by the window');
+    await user.click(within(dialog).getByRole('button', { name: 'Save activity' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(statusLine()).toBe('Activity saved.');
+    expect(repository.stored.activities).toEqual([
+      expect.objectContaining({ exerciseId: null, name: 'Stretch', amount: 5, unit: 'minutes', at: iso(clockStart), status: 'done', note: 'by the window' }),
+    ]);
+    expect(rowNames()).toEqual(['Stretch']);
+    expect(totals()).toEqual(['5 minutes']);
+
+    await user.click(screen.getByRole('button', { name: /Stretch/ }));
+    expect(screen.getByRole('dialog', { name: 'Edit activity' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Delete' })).toBeTruthy();
+  });
+
+  it('saves an edit to the minute and keeps id, move and import key', async () => {
+    const logged = activity('a-1', { exerciseId: 'squat', sourceKey: 'slate:9', at: '2026-03-10T08:15:42.512Z', note: 'old' });
+    const { repository, user } = await openActivity([logged]);
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    await user.selectOptions(screen.getByLabelText('Status'), 'skipped');
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    expect(statusLine()).toBe('Activity saved.');
+    expect(repository.stored.activities).toEqual([
+      { ...logged, at: '2026-03-10T08:15:00.000Z', status: 'skipped' },
+    ]);
+  });
+
+  it.each([
+    ['a name of blanks only', { 'What did you do?': '   ' }, 'Check the fields, or choose a Slatebook exercise-history export in the expected format.'],
+    ['a time later than now', { When: toLocalInputValue(clockStart + 2 * minute) }, 'Choose a time that has already happened.'],
+  ])('refuses %s with the sentence, stays open and writes nothing', async (_case, values, sentence) => {
+    const logged = activity('a-1');
+    const { repository, user } = await openActivity([logged]);
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    for (const [label, value] of Object.entries(values)) {
+      field(label).removeAttribute('max'); // the field's limit is the browser's; the action checks again
+      fireEvent.change(field(label), { target: { value } });
+    }
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit activity' });
+    expect(within(dialog).getByRole('alert').textContent).toBe(sentence);
+    expect(document.querySelector('.content > .message.error')?.textContent).toContain(sentence);
+    expect(repository.stored.activities).toEqual([logged]);
+  });
+
+  it('deletes only after the user agrees', async () => {
+    const { repository, user } = await openActivity([activity('a-1'), activity('a-2', { name: 'Walk' })]);
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
+    await user.click(screen.getByRole('button', { name: /Walk/ }));
+    await user.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(confirm).toHaveBeenLastCalledWith('Delete this activity from your history?');
+    expect(screen.getByRole('dialog', { name: 'Edit activity' })).toBeTruthy();
+    expect(repository.stored.activities).toHaveLength(2);
+
+    await user.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(statusLine()).toBe('Activity deleted.');
+    expect(repository.stored.activities.map((a) => a.id)).toEqual(['a-1']);
+    expect(rowNames()).toEqual(['Squats']);
+  });
+
+  it('disables Save and Delete while an action runs', async () => {
+    const { repository, user } = await openActivity([activity('a-1')]);
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const save = repository.save.bind(repository);
+    repository.save = async (request) => {
+      await gate;
+      await save(request);
+    };
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    const buttons = () => ['Save activity', 'Delete'].map((name) => screen.getByRole('button', { name }).getAttribute('aria-disabled'));
+    expect(buttons()).toEqual(['true', 'true']);
+    await user.click(screen.getByRole('button', { name: 'Delete' }));
+    release();
+    await vi.waitFor(() => expect(statusLine()).toBe('Activity saved.'));
+    expect(repository.stored.activities).toHaveLength(1);
+  });
+
+});
