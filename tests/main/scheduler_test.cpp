@@ -254,13 +254,18 @@ TEST(ConfirmReminder, ShowsTheNotificationWithTheRightSoundAndStartsTheVoice) {
     }
 }
 
-TEST(ConfirmReminder, AFailedHandOverAnswersItsTextAndStartsNoVoice) {
-    ReminderHarness h;
+// "token-1", with sound and the prepared voice, due now.
+void make_voice_reminder_due(ReminderHarness& h) {
     auto call = with_voice(voice_name, true);
     call.due_ms = now;
     call.confirmation = "token-1";
     schedule(call)(h);
     look()(h);
+}
+
+TEST(ConfirmReminder, AFailedHandOverAnswersItsTextAndStartsNoVoice) {
+    ReminderHarness h;
+    make_voice_reminder_due(h);
     h.notifier.failure = "The notification service is not running";
     confirm("token-1", true, std::string("The notification service is not running"))(h);
     EXPECT_TRUE(h.player.played.empty());
@@ -269,11 +274,7 @@ TEST(ConfirmReminder, AFailedHandOverAnswersItsTextAndStartsNoVoice) {
 
 TEST(ConfirmReminder, AVoiceThatFailsToPlayAnswersTheFixedTextAfterTheNotification) {
     ReminderHarness h;
-    auto call = with_voice(voice_name, true);
-    call.due_ms = now;
-    call.confirmation = "token-1";
-    schedule(call)(h);
-    look()(h);
+    make_voice_reminder_due(h);
     h.player.fails = true;
     confirm("token-1", true, std::string("Windows could not play the reminder audio."))(h);
     EXPECT_EQ(h.notifier.shown.size(), 1u);
@@ -283,11 +284,7 @@ TEST(ConfirmReminder, AVoiceThatFailsToPlayAnswersTheFixedTextAfterTheNotificati
 
 TEST(ConfirmReminder, DeliveringLeavesTheVoiceFileProtected) {
     ReminderHarness h;
-    auto call = with_voice(voice_name, true);
-    call.due_ms = now;
-    call.confirmation = "token-1";
-    schedule(call)(h);
-    look()(h);
+    make_voice_reminder_due(h);
     confirm("token-1", true, true)(h);
     EXPECT_EQ(h.locks.scheduled_voice, voice_path);
 }

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "fakes/fake_audio_player.h"
+#include "google_auth/temporary_directory.h"
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/posix_file_system.h"
 #include "voice/reminder_voice.h"
-#include "voice/temporary_folder.h"
 
 namespace kinetta {
 namespace {
@@ -23,7 +23,7 @@ std::uint32_t read_le(const std::string& bytes, std::size_t offset, std::size_t 
 }
 
 TEST(EspeakVoice, SpeaksALineIntoA22050HzMono16BitWav) {
-    testing::TemporaryFolder data;
+    testing::TemporaryDirectory data;
     auto files = create_posix_file_system();
     auto engine = create_espeak_speech_engine();
     testing::FakeAudioPlayer player;

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
+#include "google_auth/temporary_directory.h"
 #include "platform/linux/gstreamer_audio_player.h"
-#include "voice/temporary_folder.h"
 #include "voice/wav_file.h"
 
 namespace kinetta {
@@ -21,7 +21,7 @@ class GstreamerPlaybackTest : public ::testing::Test {
         std::ofstream(not_audio_, std::ios::binary) << "this is not a sound file at all";
     }
 
-    testing::TemporaryFolder folder_;
+    testing::TemporaryDirectory folder_;
     fs::path wav_ = folder_.path() / "tone.wav";
     fs::path not_audio_ = folder_.path() / "notes.wav";
     std::unique_ptr<AudioPlayer> player_ = create_gstreamer_audio_player("fakesink");

@@ -1,37 +1,21 @@
-#include "voice/reminder_voice.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "fakes/fake_audio_player.h"
-#include "fakes/fake_speech_engine.h"
-#include "platform/linux/posix_file_system.h"
-#include "voice/temporary_folder.h"
 #include "voice/voice_file_name.h"
+#include "voice/voice_on_disk.h"
 
 namespace kinetta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeAudioPlayer;
-using testing::FakeSpeechEngine;
-using testing::TemporaryFolder;
 
-class ReminderVoiceTest : public ::testing::Test {
+class ReminderVoiceTest : public testing::VoiceOnDisk {
   protected:
     void SetUp() override {
         fs::create_directories(cache());
         std::ofstream(cache() / prepared_) << "RIFF";
     }
-    fs::path cache() const { return data_.path() / "reminder-voice"; }
-
-    TemporaryFolder data_;
-    std::unique_ptr<FileSystem> files_ = create_posix_file_system();
-    FakeSpeechEngine engine_;
-    FakeAudioPlayer player_;
-    VoiceLocks locks_;
-    ReminderVoice voice_{data_.path(), *files_, engine_, player_, locks_};
     const std::string prepared_ = voice_file_name("Prepared line.");
 };
 

@@ -4,21 +4,15 @@
 #include <fstream>
 #include <set>
 
-#include "fakes/fake_audio_player.h"
-#include "fakes/fake_speech_engine.h"
-#include "platform/linux/posix_file_system.h"
 #include "voice/reminder_voice.h"
-#include "voice/temporary_folder.h"
 #include "voice/voice_file_name.h"
+#include "voice/voice_on_disk.h"
 #include "voice/wav_file.h"
 
 namespace kinetta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeAudioPlayer;
-using testing::FakeSpeechEngine;
-using testing::TemporaryFolder;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,10 +40,8 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-class VoiceCacheTest : public ::testing::Test {
+class VoiceCacheTest : public testing::VoiceOnDisk {
   protected:
-    fs::path cache() const { return data_.path() / "reminder-voice"; }
-
     void add_older_voice_files(int count) {
         fs::create_directories(cache());
         for (int i = 0; i < count; ++i) {
@@ -59,13 +51,6 @@ class VoiceCacheTest : public ::testing::Test {
     }
 
     void protect(const fs::path& path) { locks_.scheduled_voice = path; }
-
-    TemporaryFolder data_;
-    std::unique_ptr<FileSystem> files_ = create_posix_file_system();
-    FakeSpeechEngine engine_;
-    FakeAudioPlayer player_;
-    VoiceLocks locks_;
-    ReminderVoice voice_{data_.path(), *files_, engine_, player_, locks_};
 };
 
 TEST_F(VoiceCacheTest, SpeaksOnceIntoAPrivateFolderAndReusesTheFile) {

@@ -36,6 +36,10 @@ class GstreamerAudioPlayer final : public AudioPlayer {
                 gst_object_unref(playbin);
                 return make_error(cannot_play);
             }
+            // Play in real time, as a sound device would (fakesink does not by default).
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync")) {
+                g_object_set(sink, "sync", TRUE, nullptr);
+            }
             g_object_set(playbin, "audio-sink", sink, nullptr);
         }
         gchar* uri = gst_filename_to_uri(wav_file.c_str(), nullptr);

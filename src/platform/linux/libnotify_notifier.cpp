@@ -3,6 +3,7 @@
 #include <libnotify/notify.h>
 #include <pthread.h>
 
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -17,6 +18,9 @@ constexpr const char* default_sound_theme_name = "message-new-instant";
 // a failure there has nobody to report to.
 void show_on_notification_thread(const std::string& icon, const Notification& notification) {
     pthread_setname_np(pthread_self(), "notification");
+    // The library sets up its connection to the service lazily, without a lock.
+    static std::mutex library_mutex;
+    std::lock_guard<std::mutex> lock(library_mutex);
     // Some servers read the body as markup; the reminder's text is plain.
     gchar* body = g_markup_escape_text(notification.body.c_str(), -1);
     NotifyNotification* shown =
