@@ -44,7 +44,8 @@ export async function authService(stateDir, port, projectId, { persist }) {
     command: process.execPath,
     args,
     cwd: dir,
-    env: { TMPDIR: tmp, NO_UPDATE_NOTIFIER: '1', FORCE_COLOR: '0' },
+    // Offline: no update check and no message-of-the-day fetch (skipped under CI).
+    env: { TMPDIR: tmp, NO_UPDATE_NOTIFIER: '1', CI: 'true', FORCE_COLOR: '0' },
     // firebase-tools writes its export when interrupted.
     stopSignal: 'SIGINT',
   };

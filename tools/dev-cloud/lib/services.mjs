@@ -1,6 +1,7 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { authService, checkAuthEmulator } from './auth.mjs';
+import { claimablePort } from './freePort.mjs';
 import { connectorService } from './connector.mjs';
 import { checkFirestoreEmulator, exportFirestore, firestoreService } from './firestore.mjs';
 import { forgetPid, logPath, runningPid, spawnService, stopPid, tailOf, waitUntilReady } from './processes.mjs';
@@ -25,6 +26,7 @@ export function runningServices(stateDir) {
 export async function startServices({ stateDir, ports, projectId, persist, detached }) {
   checkFirestoreEmulator();
   checkAuthEmulator();
+  for (const name of serviceNames) await claimablePort(ports[name], `${name} service`);
   stateDir = resolve(stateDir);
   mkdirSync(stateDir, { recursive: true });
   const origins = originsFor(ports);
