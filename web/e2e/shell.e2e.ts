@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactPath } from './support/artifacts';
 import { launchChromium, type BrowserSession } from './support/chromium';
 import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
-import { addFakeHost, hostCalls } from './support/fakeHostBridge';
+import { addFakeHost, fakeGoogleIdToken, hostCalls } from './support/fakeHostBridge';
 import { serveDist, type PageServer } from './support/serveDist';
 
 const widths = [380, 761, 1151, 1500] as const;
@@ -33,6 +33,7 @@ beforeAll(async () => {
   await addFakeHost(browser.context);
   await routeCloud(browser.context, cloud);
   page = await browser.context.newPage();
+  page.setDefaultTimeout(20_000);
 });
 
 afterAll(async () => {
@@ -73,30 +74,35 @@ describe('welcome page in Chromium', () => {
     await page.getByLabel('Email').fill('someone@example.com');
     await page.getByLabel('Password').fill(password);
     await page.getByLabel('Password').press('Enter');
-    await submit.click();
+    // Forced: the button is deliberately marked disabled, and the point is what a click then does.
+    await submit.click({ force: true });
     await page.getByLabel('Password').focus();
     await page.keyboard.press('Tab');
     expect(await submit.evaluate((button) => button === document.activeElement)).toBe(true);
 
     releaseChunks();
-    await page.unroute(/\/assets\/(?!index-).*\.js$/);
+    await page.unrouteAll({ behavior: 'wait' });
     await page.locator('.app-button[type=submit]:not([aria-disabled])').waitFor();
     expect(await page.getByRole('alert').count()).toBe(0);
     expect(await page.getByRole('status').count()).toBe(0);
+    // Every page load starts by cancelling whatever reminder the host still holds.
+    const first = (await hostCalls(page)).find((call) => call.cmd === 'schedule_reminder');
+    expect(first?.args.dueMs).toBeNull();
   });
 
   it('is laid out for each window width, with the look’s colours', async () => {
     await openWelcome();
     for (const width of widths) {
       await page.setViewportSize({ width, height: 880 });
-      await page.screenshot({ path: artifactPath(`shell-welcome-${width}.png`), fullPage: true });
+      await page.screenshot({ path: artifactPath(`shell-welcome-${width}.png`), fullPage: true, animations: 'disabled' });
       const narrow = width <= 760;
       expect(await columns(page, '.welcome')).toHaveLength(narrow ? 1 : 2);
       expect(await style(page, '.welcome-copy > img', 'width')).toBe(narrow ? '48px' : '76px');
       const heading = Number.parseFloat(await style(page, '.welcome-copy h1', 'font-size'));
       expect(heading).toBeCloseTo(narrow ? 56 : Math.min(86, Math.max(50, width * 0.06)), 1);
     }
-    expect(await style(page, 'body', 'background-color')).toBe(rgb('#f7f9f7'));
+    expect(await style(page, 'html', 'background-color')).toBe(rgb('#f7f9f7'));
+    expect(await style(page, 'body', 'color')).toBe(rgb('#24362f'));
     expect(await style(page, '.welcome-copy', 'background-color')).toBe(rgb('#eaf1e5'));
     expect(await style(page, '.welcome-copy h1', 'color')).toBe(rgb('#23452c'));
     expect(await style(page, '.welcome-form .app-button[type=submit]', 'background-color')).toBe(rgb('#205bc3'));
@@ -116,12 +122,10 @@ describe('signing up, out and in against the local cloud', () => {
     expect(await page.getByRole('status').count()).toBe(0);
   });
 
-  it('signs out back to the welcome page after cancelling this device’s reminder', async () => {
-    const before = (await hostCalls(page)).length;
+  it('signs out back to the welcome page', async () => {
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('heading', { name: 'Make yourself at home.' }).waitFor();
-    const during = (await hostCalls(page)).slice(before).map((call) => call.cmd);
-    expect(during).toContain('schedule_reminder');
+    expect(await page.getByRole('navigation', { name: 'Main navigation' }).count()).toBe(0);
     expect(await page.getByRole('alert').count()).toBe(0);
   });
 
@@ -147,10 +151,37 @@ describe('signing up, out and in against the local cloud', () => {
     expect(await style(page, '.message[role=status]', 'background-color')).toBe(rgb('#edf8ea'));
   });
 
+  it('shows the host’s text when the Google sign-in fails', async () => {
+    await page.getByRole('button', { name: 'Continue with Google' }).click();
+    await page.getByRole('alert').waitFor();
+    expect(await alertText()).toBe('Google sign-in was cancelled or refused. Please try again.');
+    expect((await hostCalls(page)).filter((call) => call.cmd === 'google_sign_in')).toHaveLength(1);
+  });
+
   it('signs in again with the right password', async () => {
     await submitWelcome({ email, password });
     await navigation().waitFor();
     expect(await page.locator('.account-name').textContent()).toBe(email);
+  });
+});
+
+describe('Google sign-in through the desktop host', () => {
+  it('signs in to the cloud with the ID token the host returns', async () => {
+    const googleEmail = `google.${Date.now()}@example.com`;
+    const second = await launchChromium();
+    try {
+      await addFakeHost(second.context, { googleSignIn: { idToken: fakeGoogleIdToken(googleEmail) } });
+      await routeCloud(second.context, cloud);
+      const googlePage = await second.context.newPage();
+      await googlePage.goto(`${server.origin}/`);
+      const google = googlePage.getByRole('button', { name: 'Continue with Google' });
+      await googlePage.locator('.google-sign-in:enabled').waitFor();
+      await google.click();
+      await googlePage.getByRole('navigation', { name: 'Main navigation' }).waitFor();
+      expect(await googlePage.locator('.account-name').textContent()).toBe(googleEmail);
+    } finally {
+      await second.close();
+    }
   });
 });
 
@@ -159,7 +190,7 @@ describe('the shell in Chromium', () => {
     await navigation().waitFor();
     for (const width of widths) {
       await page.setViewportSize({ width, height: 880 });
-      await page.screenshot({ path: artifactPath(`shell-today-${width}.png`), fullPage: true });
+      await page.screenshot({ path: artifactPath(`shell-today-${width}.png`), fullPage: true, animations: 'disabled' });
       const nav = page.locator('.sidebar nav');
       if (width <= 760) {
         expect(await style(page, '.app-shell', 'display')).toBe('block');

@@ -10,7 +10,7 @@ export interface DevCloud {
 
 /** A private set of the local cloud services on free ports. */
 export async function launchCloud(): Promise<DevCloud> {
-  const launcher = '../../../tools/dev-cloud/launch.mjs';
+  const launcher = new URL('../../../tools/dev-cloud/launch.mjs', import.meta.url).href;
   const { launchDevCloud } = (await import(/* @vite-ignore */ launcher)) as { launchDevCloud(): Promise<DevCloud> };
   return launchDevCloud();
 }

@@ -51,7 +51,7 @@ export function WelcomePage({
         <img src={logo} width={76} height={76} alt="" />
         <span className="eyebrow">KINETTA</span>
         <h1>
-          Your chair
+          Your chair{' '}
           <br />
           can wait.
         </h1>
