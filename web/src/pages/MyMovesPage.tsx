@@ -1,14 +1,97 @@
-import { Modal } from '../app/Modal';
+import { useState } from 'react';
 import type { ShellPageProps } from '../app/pageProps';
+import { exerciseCategories } from '../domain/catalogue';
+import type { Exercise } from '../domain/records';
+import { MoveCard } from './moves/MoveCard';
+import { countLine, groupMoves, noFilter, type MoveFilter } from './moves/moveFilters';
+import { SelectionPanel } from './moves/SelectionPanel';
+import { selectionPanelKey, type SelectionDraft } from './moves/selectionEdit';
 
-export function MyMovesPage(_props: ShellPageProps) {
-  return <div className="page-frame" />;
-}
+export { MoveDialog } from './moves/MoveDialog';
 
-export function MoveDialog({ editingMove, setEditingMove, appState, errorText }: ShellPageProps) {
-  if (!editingMove) return null;
-  const stored = appState.exercises.some((move) => move.id === editingMove.id);
+export const selectionSavedText = 'Exercise selection saved.';
+
+// The user's library: the catalogue with their own changes and moves, by category.
+export function MyMovesPage({ appState, busy, runBusy, repository, setEditingMove }: ShellPageProps) {
+  const [filter, setFilter] = useState<MoveFilter>(noFilter);
+  const { exercises, selection } = appState;
+  const groups = groupMoves(exercises, filter);
+  const change = (part: Partial<MoveFilter>) => setFilter((current) => ({ ...current, ...part }));
+
+  // Moves are written whole; the last write wins.
+  const toggle = (move: Exercise, enabled: boolean) =>
+    void runBusy(() => repository.save({ collection: 'exercises', value: { ...move, enabled } }));
+  const saveSelection = ({ mode, order }: SelectionDraft) =>
+    void runBusy(
+      () => repository.save({ collection: 'selection', value: { mode, order }, expected: selection }),
+      selectionSavedText,
+    );
+
   return (
-    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={() => setEditingMove(null)} error={errorText} children={null} />
+    <>
+      <p className="intro">
+        Your exercise library. Switch on the moves you want in reminders and adjust their amounts to suit you. Choose a
+        fixed order or give your favourite moves more random priority.
+      </p>
+      <SelectionPanel
+        key={selectionPanelKey(selection, exercises)}
+        moves={exercises}
+        selection={selection}
+        busy={busy}
+        onSave={saveSelection}
+      />
+      <div className="move-filters">
+        <label>
+          Search moves
+          <input
+            type="search"
+            placeholder="Search exercises or equipment"
+            value={filter.search}
+            onChange={(event) => change({ search: event.currentTarget.value })}
+          />
+        </label>
+        <label>
+          Movement category
+          <select value={filter.category} onChange={(event) => change({ category: event.currentTarget.value })}>
+            <option value="">All categories</option>
+            {exerciseCategories.map((category) => (
+              <option key={category} value={category}>
+                {category}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="checkbox">
+          <input
+            type="checkbox"
+            checked={filter.enabledOnly}
+            onChange={(event) => change({ enabledOnly: event.currentTarget.checked })}
+          />
+          Only enabled moves
+        </label>
+      </div>
+      <p className="move-count" role="status">
+        {countLine(exercises, filter)}
+      </p>
+      {groups.map(({ category, moves }) => (
+        <section key={category} className="move-category" aria-label={category}>
+          <div className="section-heading">
+            <h2>{category}</h2>
+            <span className="small">{moves.length} moves</span>
+          </div>
+          <div className="move-grid">
+            {moves.map((move) => (
+              <MoveCard key={move.id} move={move} busy={busy} onToggle={toggle} onEdit={setEditingMove} />
+            ))}
+          </div>
+        </section>
+      ))}
+      {groups.length === 0 ? (
+        <div className="empty-state">
+          <h3>No matching moves.</h3>
+          <p>Try another search or category, or turn off “Only enabled moves”.</p>
+        </div>
+      ) : null}
+    </>
   );
 }

@@ -1,11 +1,19 @@
-import { Modal } from '../app/Modal';
 import type { ShellPageProps } from '../app/pageProps';
+import { ClarityPanel } from './settings/ClarityPanel';
+import { ConnectionsPanelSlot, ImportPanelSlot } from './settings/panelSlots';
+import { RemindersPanel } from './settings/RemindersPanel';
+import { RhythmPanel } from './settings/RhythmPanel';
 
-export function SettingsPage(_props: ShellPageProps) {
-  return <div className="page-frame" />;
-}
+export { ImportReviewDialogSlot as ImportReviewDialog } from './settings/panelSlots';
 
-export function ImportReviewDialog({ importPreview, setImportPreview, errorText }: ShellPageProps) {
-  if (!importPreview) return null;
-  return <Modal title="Review import" onClose={() => setImportPreview(null)} error={errorText} children={null} />;
+export function SettingsPage(props: ShellPageProps) {
+  return (
+    <div className="settings-grid">
+      <ConnectionsPanelSlot {...props} />
+      <RhythmPanel key={JSON.stringify(props.appState.preferences)} {...props} />
+      <RemindersPanel {...props} />
+      <ImportPanelSlot {...props} />
+      <ClarityPanel {...props} />
+    </div>
+  );
 }

@@ -1,0 +1,42 @@
+import { exerciseWeight } from '../../domain/moves';
+import type { Exercise } from '../../domain/records';
+import { ArrowUpRightIcon, BarbellIcon } from '../../ui/icons';
+
+export interface MoveCardProps {
+  move: Exercise;
+  busy: boolean;
+  onToggle: (move: Exercise, enabled: boolean) => void;
+  onEdit: (move: Exercise) => void;
+}
+
+export function MoveCard({ move, busy, onToggle, onEdit }: MoveCardProps) {
+  const enabled = move.enabled === true;
+  return (
+    <article className={enabled ? 'move-card' : 'move-card disabled'}>
+      <div className="move-card-top">
+        <div className="move-icon">
+          <BarbellIcon size={22} />
+        </div>
+        <label className="toggle">
+          <input
+            type="checkbox"
+            aria-label={`Enable ${move.name}`}
+            checked={enabled}
+            disabled={busy}
+            onChange={(event) => onToggle(move, event.currentTarget.checked)}
+          />
+          {enabled ? 'On' : 'Off'}
+        </label>
+      </div>
+      <h3>{move.name}</h3>
+      <p className="move-amount">
+        {move.amount} <span>{move.unit}</span>
+      </p>
+      <p className="small">Random weight {exerciseWeight(move)}</p>
+      <p className="muted">{move.tip === '' ? 'Make it your own.' : move.tip}</p>
+      <button type="button" className="text-button" onClick={() => onEdit(move)}>
+        Edit move <ArrowUpRightIcon size={16} />
+      </button>
+    </article>
+  );
+}

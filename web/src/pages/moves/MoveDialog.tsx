@@ -1,0 +1,95 @@
+import type { FormEvent } from 'react';
+import { Modal } from '../../app/Modal';
+import type { ShellPageProps } from '../../app/pageProps';
+import { exerciseCategories } from '../../domain/catalogue';
+import type { Exercise } from '../../domain/records';
+import { exerciseSchema } from '../../domain/validation';
+import { AppButton } from '../../ui/AppButton';
+
+export const moveSavedText = 'Move saved.';
+
+/** The form's fields as entered; the validator decides what is kept. */
+function fieldsOf(form: HTMLFormElement) {
+  const data = new FormData(form);
+  const text = (name: string) => String(data.get(name) ?? '');
+  return {
+    name: text('name'),
+    amount: Number(text('amount')),
+    unit: text('unit'),
+    category: text('category'),
+    weight: Number(text('weight')),
+    tip: text('tip'),
+    enabled: data.get('enabled') !== null,
+  };
+}
+
+function initialCategory(move: Exercise): string {
+  return move.category !== undefined && (exerciseCategories as readonly string[]).includes(move.category)
+    ? move.category
+    : 'Other';
+}
+
+// Adds or edits a move. The saved move is the one opened with the validated
+// fields laid over it, so its id and fields the form does not show stay.
+export function MoveDialog({ editingMove, setEditingMove, appState, errorText, busy, runBusy, repository }: ShellPageProps) {
+  if (!editingMove) return null;
+  const move = editingMove;
+  const stored = appState.exercises.some((entry) => entry.id === move.id);
+
+  const submit = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    const fields = fieldsOf(event.currentTarget);
+    void runBusy(async () => {
+      const valid = exerciseSchema.parse(fields);
+      await repository.save({ collection: 'exercises', value: { ...move, ...valid } });
+      setEditingMove(null);
+    }, moveSavedText);
+  };
+
+  return (
+    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={() => setEditingMove(null)} error={errorText}>
+      <form key={move.id} onSubmit={submit}>
+        <label>
+          Move name
+          <input name="name" type="text" maxLength={160} required defaultValue={move.name} />
+        </label>
+        <div className="form-row">
+          <label>
+            Amount
+            <input name="amount" type="number" min="0.01" max="100000" step="any" required defaultValue={move.amount} />
+          </label>
+          <label>
+            Unit
+            <input name="unit" type="text" list="units" maxLength={30} required defaultValue={move.unit} />
+          </label>
+        </div>
+        <label>
+          Category
+          <select name="category" defaultValue={initialCategory(move)}>
+            {exerciseCategories.map((category) => (
+              <option key={category} value={category}>
+                {category}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          Random weight
+          <input name="weight" type="number" min="1" max="10" step="1" required defaultValue={move.weight ?? 1} />
+          <span className="small">1 is normal priority; 3 gives three times the random chance. Used only in random mode.</span>
+        </label>
+        <label>
+          A helpful note
+          <textarea name="tip" maxLength={300} defaultValue={move.tip} />
+        </label>
+        <label className="checkbox">
+          <input name="enabled" type="checkbox" defaultChecked={move.enabled === true} />
+          Include in reminders
+        </label>
+        <AppButton appearance="primary" type="submit" disabled={busy}>
+          Save move
+        </AppButton>
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,19 @@
+import type { ShellPageProps } from '../../app/pageProps';
+
+export function ClarityPanel({ user, signOutAction }: ShellPageProps) {
+  return (
+    <section className="panel">
+      <h2>A little clarity</h2>
+      <p>Kinetta handles movement. Slatebook handles your work. Starting a day here doesn’t start a Slatebook timer.</p>
+      <p>
+        Your moves and history are private to your account. Changes save when you make them; opening a page reads the
+        latest records.
+      </p>
+      {/* Never disabled: a click while another action runs is dropped by runBusy. */}
+      <button type="button" className="text-button" onClick={() => void signOutAction()}>
+        Sign out
+      </button>
+      <p className="small muted">Signed in as {user.email ?? ''}</p>
+    </section>
+  );
+}
