@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The cloud repository and sign-in with the real cloud library against private
-# local emulators on free ports (started and stopped by the test run itself).
+# The local cloud services (start/stop keep the demo project's data), then the
+# cloud repository and sign-in with the real cloud library against private
+# emulators on free ports, which the test run starts and stops itself.
 set -euo pipefail
-cd "$(dirname "$0")/../../web"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+(cd "$root/tools/dev-cloud" && node --test test/)
+cd "$root/web"
 npx vitest run --config vitest.cloud.config.ts
