@@ -19,6 +19,13 @@ function style(page: Page, selector: string, property: string): Promise<string> 
   return page.locator(selector).first().evaluate((element, name) => getComputedStyle(element).getPropertyValue(name), property);
 }
 
+/** Each row: selector, colour property, expected colour as #rrggbb. */
+async function expectColours(rows: ReadonlyArray<readonly [string, string, string]>) {
+  for (const [selector, property, hex] of rows) {
+    expect(`${selector} ${property} ${await style(page, selector, property)}`).toBe(`${selector} ${property} ${rgb(hex)}`);
+  }
+}
+
 async function columns(page: Page, selector: string): Promise<string[]> {
   return (await style(page, selector, 'grid-template-columns')).split(' ').filter(Boolean);
 }
@@ -101,13 +108,15 @@ describe('welcome page in Chromium', () => {
       const heading = Number.parseFloat(await style(page, '.welcome-copy h1', 'font-size'));
       expect(heading).toBeCloseTo(narrow ? 56 : Math.min(86, Math.max(50, width * 0.06)), 1);
     }
-    expect(await style(page, 'html', 'background-color')).toBe(rgb('#f7f9f7'));
-    expect(await style(page, 'body', 'color')).toBe(rgb('#24362f'));
-    expect(await style(page, '.welcome-copy', 'background-color')).toBe(rgb('#eaf1e5'));
-    expect(await style(page, '.welcome-copy h1', 'color')).toBe(rgb('#23452c'));
-    expect(await style(page, '.welcome-form .app-button[type=submit]', 'background-color')).toBe(rgb('#205bc3'));
-    expect(await style(page, '.google-sign-in', 'border-top-color')).toBe(rgb('#747775'));
-    expect(await style(page, '.auth-links button', 'color')).toBe(rgb('#216a49'));
+    await expectColours([
+      ['html', 'background-color', '#f7f9f7'],
+      ['body', 'color', '#24362f'],
+      ['.welcome-copy', 'background-color', '#eaf1e5'],
+      ['.welcome-copy h1', 'color', '#23452c'],
+      ['.welcome-form .app-button[type=submit]', 'background-color', '#205bc3'],
+      ['.google-sign-in', 'border-top-color', '#747775'],
+      ['.auth-links button', 'color', '#216a49'],
+    ]);
   });
 });
 
@@ -212,13 +221,15 @@ describe('the shell in Chromium', () => {
         width <= 760 ? '28px' : width <= 1150 ? '30px' : width >= 1500 ? '50px' : '42px',
       );
     }
-    expect(await style(page, '.sidebar', 'background-color')).toBe(rgb('#ffffff'));
-    expect(await style(page, '.sidebar nav button.active', 'background-color')).toBe(rgb('#eaf3e8'));
-    expect(await style(page, '.sidebar nav button.active', 'color')).toBe(rgb('#256143'));
-    expect(await style(page, '.topbar', 'color')).toBe(rgb('#64726a'));
-    expect(await style(page, '.connection > span', 'background-color')).toBe(rgb('#579862'));
-    expect(await style(page, '.page-heading .app-button', 'border-top-color')).toBe(rgb('#364141'));
-    expect(await style(page, '.app-footer', 'color')).toBe(rgb('#869083'));
+    await expectColours([
+      ['.sidebar', 'background-color', '#ffffff'],
+      ['.sidebar nav button.active', 'background-color', '#eaf3e8'],
+      ['.sidebar nav button.active', 'color', '#256143'],
+      ['.topbar', 'color', '#64726a'],
+      ['.connection > span', 'background-color', '#579862'],
+      ['.page-heading .app-button', 'border-top-color', '#364141'],
+      ['.app-footer', 'color', '#869083'],
+    ]);
   });
 
   it('moves between the four pages from the navigation', async () => {

@@ -3,6 +3,7 @@ import { dayKey, reminderDueAt, remainingActiveMs, restartCountdown, type DayAct
 import { defaultAppState } from '../domain/defaults';
 import type { Activity, ActivityStatus, AppState, Exercise } from '../domain/records';
 import { ConsentPage } from '../pages/ConsentPage';
+import { reminderErrorEvent } from '../reminders/reminderErrors';
 import { WelcomePage, type WelcomeMode } from '../pages/WelcomePage';
 import type { AccountUser, ImportPreview, Repository } from './cloudContract';
 import type { PageName, ShellPageProps } from './pageProps';
@@ -259,8 +260,8 @@ export function App({ services }: { services: ShellServices }) {
       const detail = (event as CustomEvent<unknown>).detail;
       setErrorText(typeof detail === 'string' ? detail : String(detail ?? ''));
     };
-    window.addEventListener('knt-reminder-error', showReminderError);
-    return () => window.removeEventListener('knt-reminder-error', showReminderError);
+    window.addEventListener(reminderErrorEvent, showReminderError);
+    return () => window.removeEventListener(reminderErrorEvent, showReminderError);
   }, []);
 
   const dismissError = () => setErrorText('');
