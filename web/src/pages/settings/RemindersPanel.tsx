@@ -1,6 +1,7 @@
 import type { ShellPageProps } from '../../app/pageProps';
-import { platformLabel, requestNotificationPermission, syncReminder } from '../../reminders';
+import { platformLabel, requestNotificationPermission } from '../../reminders/notificationPermission';
 import { AppButton } from '../../ui/AppButton';
+import { replanReminder } from './deviceActions';
 
 export const notificationsEnabledText = 'Notifications are enabled on this device.';
 export const notificationsRefusedText =
@@ -14,7 +15,7 @@ export function RemindersPanel({ appState, busy, runBusy, refreshReminderState }
   const enable = () =>
     void runBusy(async () => {
       if (!(await requestNotificationPermission())) throw new Error(notificationsRefusedText);
-      await syncReminder(appState, refreshReminderState);
+      await replanReminder(appState, refreshReminderState);
     }, notificationsEnabledText);
 
   return (

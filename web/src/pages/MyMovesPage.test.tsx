@@ -1,0 +1,257 @@
+// @vitest-environment jsdom
+import { cleanup, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { exerciseCatalogue, exerciseCategories } from '../domain/catalogue';
+import type { AppState, Exercise } from '../domain/records';
+import { renderSignedIn, stateWith, textOf } from './today/testing/renderSignedIn';
+
+beforeAll(() => {
+  // jsdom has the dialog element but not its modal behaviour.
+  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
+    this.open = true;
+  };
+});
+afterEach(cleanup);
+
+const validationText = 'Check the fields, or choose a Slatebook exercise-history export in the expected format.';
+const conflictText = 'Your exercise selection changed on another device. Reopen My moves before saving again.';
+
+async function openMoves(initial?: AppState) {
+  const rendered = await renderSignedIn(initial);
+  await rendered.user.click(screen.getByRole('button', { name: 'My moves' }));
+  await rendered.settle();
+  return rendered;
+}
+
+const countLine = () => textOf('.move-count');
+const sectionNames = () => [...document.querySelectorAll('.move-category h2')].map((h) => h.textContent);
+const cardNames = (category: string) =>
+  within(screen.getByRole('region', { name: category }))
+    .getAllByRole('heading', { level: 3 })
+    .map((h) => h.textContent);
+const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
+const pageAlert = () => document.querySelector('.content > .message.error')?.textContent ?? null;
+const selectionPanel = () => screen.getByRole('region', { name: 'Exercise selection' });
+const modeList = () => within(selectionPanel()).getByRole('combobox', { name: 'Exercise selection' });
+const orderNames = () => [...document.querySelectorAll('.exercise-order .order-name')].map((n) => n.textContent);
+const saveSelectionButton = () => screen.getByRole('button', { name: 'Save exercise selection' });
+const isDisabled = (element: HTMLElement) =>
+  element.getAttribute('aria-disabled') === 'true' || (element as HTMLButtonElement).disabled;
+
+function move(id: string, name: string, enabled: boolean, extra: Partial<Exercise> = {}): Exercise {
+  return { id, name, amount: 10, unit: 'reps', enabled, tip: '', category: 'Other', ...extra };
+}
+
+describe('the move library', () => {
+  it('shows a new user the catalogue by category, sorted by name, with the count line', async () => {
+    await openMoves();
+    expect(countLine()).toBe('40 of 40 moves · 5 enabled for reminders');
+    expect(sectionNames()).toEqual(exerciseCategories.filter((c) => c !== 'Other'));
+    const push = cardNames('Push');
+    expect(push).toEqual([...push].sort((a, b) => a!.localeCompare(b!)));
+    expect(textOf('.move-category .section-heading .small')).toBe(`${push.length} moves`);
+
+    const card = screen.getByRole('heading', { name: 'EXO cycle' }).closest('article')!;
+    expect(card.className).toBe('move-card');
+    expect(within(card).getByRole('checkbox', { name: 'Enable EXO cycle' })).toHaveProperty('checked', true);
+    expect(card.querySelector('.toggle')?.textContent).toBe('On');
+    expect(card.querySelector('.move-amount')?.textContent).toBe('5 minutes');
+    expect(card.querySelector('.small')?.textContent).toBe('Random weight 1');
+    expect(card.querySelector('.muted')?.textContent).toBe('A short spin away from the desk.');
+  });
+
+  it.each([
+    ['a word of a tip', { search: 'SCENERY' }, '1 of 40 moves · 5 enabled for reminders', ['A little walk']],
+    ['a search of blanks only', { search: '   ' }, '40 of 40 moves · 5 enabled for reminders', null],
+    ['a category', { category: 'Hinge' }, null, null],
+    ['only enabled moves', { enabledOnly: true }, '5 of 40 moves · 5 enabled for reminders', null],
+    ['a category and only enabled moves', { category: 'Squat', enabledOnly: true }, '1 of 40 moves · 5 enabled for reminders', ['Goblet squats']],
+  ])('filters by %s', async (_label, filter: { search?: string; category?: string; enabledOnly?: boolean }, count, names) => {
+    const { user } = await openMoves();
+    if (filter.search) await user.type(screen.getByRole('searchbox', { name: 'Search moves' }), filter.search);
+    if (filter.category) await user.selectOptions(screen.getByRole('combobox', { name: 'Movement category' }), filter.category);
+    if (filter.enabledOnly) await user.click(screen.getByRole('checkbox', { name: 'Only enabled moves' }));
+
+    const expected = exerciseCatalogue.filter(
+      (m) =>
+        (!filter.category || m.category === filter.category) &&
+        (!filter.enabledOnly || m.enabled) &&
+        `${m.name} ${m.category} ${m.tip}`.toLowerCase().includes((filter.search ?? '').trim().toLowerCase()),
+    );
+    expect(countLine()).toBe(count ?? `${expected.length} of 40 moves · 5 enabled for reminders`);
+    const shown = [...document.querySelectorAll('.move-card h3')].map((h) => h.textContent).sort();
+    expect(shown).toEqual(names ?? expected.map((m) => m.name).sort());
+  });
+
+  it('offers every category in order after “All categories” and shows the empty state when nothing matches', async () => {
+    const { user } = await openMoves();
+    const options = within(screen.getByRole('combobox', { name: 'Movement category' })).getAllByRole('option');
+    expect(options.map((o) => o.textContent)).toEqual(['All categories', ...exerciseCategories]);
+
+    await user.type(screen.getByRole('searchbox', { name: 'Search moves' }), 'trampoline');
+    expect(countLine()).toBe('0 of 40 moves · 5 enabled for reminders');
+    expect(document.querySelectorAll('.move-category')).toHaveLength(0);
+    expect(textOf('.empty-state h3')).toBe('No matching moves.');
+    expect(textOf('.empty-state p')).toBe('Try another search or category, or turn off “Only enabled moves”.');
+  });
+
+  it('switches a move off by writing the whole move, greys its card and drops it from the order', async () => {
+    const { user, repository } = await openMoves();
+    await user.selectOptions(modeList(), 'ordered');
+    expect(orderNames()).toContain('Push-ups');
+
+    await user.click(screen.getByRole('checkbox', { name: 'Enable Push-ups' }));
+    await waitFor(() => expect(countLine()).toBe('40 of 40 moves · 4 enabled for reminders'));
+    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
+    expect(card.className).toBe('move-card disabled');
+    expect(card.querySelector('.toggle')?.textContent).toBe('Off');
+    expect(repository.stored.exercises.find((m) => m.id === 'starter-3')).toEqual({
+      ...exerciseCatalogue.find((m) => m.id === 'starter-3'),
+      enabled: false,
+    });
+    expect(statusLine()).toBeNull();
+    // The selection panel is made afresh: the unsaved mode is gone.
+    expect(modeList()).toHaveProperty('value', 'random');
+    await user.selectOptions(modeList(), 'ordered');
+    expect(orderNames()).not.toContain('Push-ups');
+  });
+});
+
+describe('the selection panel', () => {
+  it('shows the starter moves in catalogue order and is changed only while the edits differ', async () => {
+    const { user } = await openMoves();
+    expect(textOf('.move-selection .small')).toContain('Each enabled move starts with weight 1.');
+    expect(isDisabled(saveSelectionButton())).toBe(true);
+
+    await user.selectOptions(modeList(), 'ordered');
+    expect(orderNames()).toEqual(['Kettlebell swings', 'Goblet squats', 'EXO cycle', 'Push-ups', 'A little walk']);
+    expect([...document.querySelectorAll('.order-number')].map((n) => n.textContent)).toEqual(['1', '2', '3', '4', '5']);
+    expect(screen.getByRole('button', { name: 'Move Kettlebell swings earlier' })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: 'Move Kettlebell swings later' })).toHaveProperty('disabled', false);
+    expect(screen.getByRole('button', { name: 'Move A little walk later' })).toHaveProperty('disabled', true);
+    expect(isDisabled(saveSelectionButton())).toBe(false);
+
+    await user.selectOptions(modeList(), 'random');
+    expect(isDisabled(saveSelectionButton())).toBe(true);
+    await user.selectOptions(modeList(), 'ordered');
+    await user.click(screen.getByRole('button', { name: 'Move Goblet squats earlier' }));
+    await user.selectOptions(modeList(), 'random');
+    expect(isDisabled(saveSelectionButton())).toBe(false);
+    await user.selectOptions(modeList(), 'ordered');
+    await user.click(screen.getByRole('button', { name: 'Move Goblet squats later' }));
+    expect(orderNames().slice(0, 2)).toEqual(['Kettlebell swings', 'Goblet squats']);
+    await user.selectOptions(modeList(), 'random');
+    expect(isDisabled(saveSelectionButton())).toBe(true);
+  });
+
+  it('exchanges only the two enabled moves around a disabled one and saves the whole order', async () => {
+    const moves = [move('a', 'A', true), move('b', 'B', false), move('c', 'C', true)];
+    const selection = { mode: 'ordered' as const, order: ['a', 'b', 'c'] };
+    const { user, repository } = await openMoves(stateWith({ exercises: moves, selection }));
+    expect(orderNames()).toEqual(['A', 'C']);
+
+    await user.click(screen.getByRole('button', { name: 'Move C earlier' }));
+    expect(orderNames()).toEqual(['C', 'A']);
+    await user.click(saveSelectionButton());
+    await waitFor(() => expect(statusLine()).toBe('Exercise selection saved.'));
+    expect(repository.stored.selection).toEqual({ mode: 'ordered', order: ['c', 'b', 'a'] });
+    expect(isDisabled(saveSelectionButton())).toBe(true);
+  });
+
+  it('says when no move is enabled', async () => {
+    const { user } = await openMoves(stateWith({ exercises: [move('a', 'A', false)] }));
+    await user.selectOptions(modeList(), 'ordered');
+    expect(orderNames()).toEqual([]);
+    expect(within(selectionPanel()).getByText('Enable some moves below to build your order.')).toBeTruthy();
+  });
+
+  it('refuses to save over a selection changed elsewhere and keeps the edits', async () => {
+    const { user, repository } = await openMoves();
+    await user.selectOptions(modeList(), 'ordered');
+    await user.click(screen.getByRole('button', { name: 'Move EXO cycle earlier' }));
+    repository.stored.selection = { mode: 'random', order: ['starter-4'] };
+
+    await user.click(saveSelectionButton());
+    await waitFor(() => expect(pageAlert()).toBe(conflictText));
+    expect(repository.stored.selection).toEqual({ mode: 'random', order: ['starter-4'] });
+    expect(modeList()).toHaveProperty('value', 'ordered');
+    expect(orderNames().slice(1, 3)).toEqual(['EXO cycle', 'Goblet squats']);
+    expect(statusLine()).toBeNull();
+  });
+});
+
+describe('the move dialog', () => {
+  const dialog = () => screen.getByRole('dialog');
+  const field = (label: string) => within(dialog()).getByLabelText(label, { exact: false }) as HTMLInputElement;
+
+  it('adds a move with the defaults, trims its name and opens it again as “Edit move”', async () => {
+    const { user, repository } = await openMoves();
+    await user.click(screen.getByRole('button', { name: 'Add a move' }));
+    expect(screen.getByRole('dialog', { name: 'Add a move' })).toBeTruthy();
+    expect([field('Amount').value, field('Unit').value, field('Category').value, field('Random weight').value]).toEqual([
+      '10',
+      'reps',
+      'Other',
+      '1',
+    ]);
+    expect(field('Include in reminders').checked).toBe(true);
+    expect(field('Unit').getAttribute('list')).toBe('units');
+
+    await user.type(field('Move name'), '  Stair climb  ');
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(statusLine()).toBe('Move saved.');
+    const saved = repository.stored.exercises.find((m) => m.name === 'Stair climb')!;
+    expect(saved).toMatchObject({ amount: 10, unit: 'reps', enabled: true, tip: '', category: 'Other', weight: 1 });
+    expect(cardNames('Other')).toEqual(['Stair climb']);
+    expect(countLine()).toBe('41 of 41 moves · 6 enabled for reminders');
+
+    const card = screen.getByRole('heading', { name: 'Stair climb' }).closest('article')!;
+    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
+    expect(screen.getByRole('dialog', { name: 'Edit move' })).toBeTruthy();
+  });
+
+  it.each([
+    ['a name of blanks only', 'Move name', '   '],
+    ['a unit of blanks only', 'Unit', '  '],
+  ])('refuses %s with the validation sentence and writes nothing', async (_label, label, value) => {
+    const { user, repository } = await openMoves();
+    await user.click(screen.getByRole('button', { name: 'Add a move' }));
+    await user.type(field('Move name'), 'Plank');
+    await user.clear(field(label));
+    await user.type(field(label), value);
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+
+    await waitFor(() => expect(within(dialog()).getByRole('alert').textContent).toBe(validationText));
+    expect(pageAlert()).toBe(validationText);
+    expect(repository.stored.exercises).toHaveLength(40);
+  });
+
+  it('edits a catalogue move under its own id, keeping fields the form does not show', async () => {
+    const imported = { ...exerciseCatalogue[0], sourceKey: 'slatebook:swings' };
+    const { user, repository } = await openMoves(stateWith({ exercises: [imported, ...exerciseCatalogue.slice(1)] }));
+    const card = screen.getByRole('heading', { name: 'Kettlebell swings' }).closest('article')!;
+    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
+    expect(screen.getByRole('dialog', { name: 'Edit move' })).toBeTruthy();
+
+    await user.clear(field('Amount'));
+    await user.type(field('Amount'), '12.5');
+    await user.clear(field('Random weight'));
+    await user.type(field('Random weight'), '3');
+    await user.selectOptions(field('Category'), 'Full body / conditioning');
+    await user.click(field('Include in reminders'));
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+
+    expect(repository.stored.exercises.find((m) => m.id === 'starter-0')).toEqual({
+      ...imported,
+      amount: 12.5,
+      weight: 3,
+      category: 'Full body / conditioning',
+      enabled: false,
+    });
+    const moved = screen.getByRole('heading', { name: 'Kettlebell swings' }).closest('article')!;
+    expect(moved.closest('section')?.getAttribute('aria-label')).toBe('Full body / conditioning');
+    expect(moved.querySelector('.small')?.textContent).toBe('Random weight 3');
+  });
+});
