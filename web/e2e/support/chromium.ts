@@ -32,6 +32,8 @@ export async function launchChromium(viewport = { width: 1220, height: 880 }): P
   return {
     context,
     async close() {
+      // Requests still being carried over to the local services end with the browser.
+      await context.unrouteAll({ behavior: 'ignoreErrors' });
       await context.close();
       rmSync(profile, { recursive: true, force: true });
     },
