@@ -1,0 +1,107 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { applyDayAction } from '../domain/day';
+import { defaultAppState } from '../domain/defaults';
+import type { AppState } from '../domain/records';
+import { App } from './App';
+import type { ShellPageProps } from './pageProps';
+import { createFakeCloud } from './testing/fakeCloud';
+import { InMemoryRepository } from './testing/InMemoryRepository';
+import { createTestServices } from './testing/testServices';
+
+// The Today page stands in as a probe that hands the shell's props to the test.
+const shown: { props?: ShellPageProps } = {};
+vi.mock('../pages/TodayPage', () => ({
+  TodayPage: (props: ShellPageProps) => {
+    shown.props = props;
+    return null;
+  },
+  DayActionDialog: () => null,
+}));
+
+afterEach(cleanup);
+
+const thisDevice = 'device-under-test';
+const minute = 60_000;
+
+/** A day started 61 minutes ago with the 60-minute interval: its reminder is due. */
+function dueState(reminderDevice = thisDevice): AppState {
+  const state = defaultAppState();
+  const now = Date.now();
+  const started = applyDayAction(null, 'start', 60, reminderDevice, new Date(now - 61 * minute).toISOString(), now);
+  return { ...state, day: started };
+}
+
+async function shellWith(state: AppState) {
+  const cloud = createFakeCloud();
+  const services = createTestServices(cloud, thisDevice);
+  const repository = cloud.repositoryFor('uid-sam', () => new InMemoryRepository('uid-sam', state));
+  render(<App services={services} />);
+  act(() => cloud.restore({ id: 'uid-sam', email: 'sam@example.com' }));
+  await waitFor(() => expect(shown.props?.appState.day?.id).toBe(state.day?.id));
+  return { repository, services, cloud };
+}
+
+describe('the due prompt', () => {
+  it('names the planned move while due, and Done logs it with the countdown restarted in one write', async () => {
+    const { repository } = await shellWith(dueState());
+    await waitFor(() => expect(shown.props?.promptMove?.name).toBeTruthy());
+    expect(shown.props!.isDueNow).toBe(true);
+    const move = shown.props!.promptMove!;
+    const dayBefore = shown.props!.appState.day!;
+
+    await act(() => shown.props!.completePrompt('done'));
+
+    expect((await screen.findByRole('status')).textContent).toBe('Nice one. Movement logged.');
+    const logged = repository.stored.activities;
+    expect(logged).toHaveLength(1);
+    expect(logged[0]).toMatchObject({ exerciseId: move.id, name: move.name, amount: move.amount, unit: move.unit, status: 'done', note: '' });
+    expect(repository.stored.day!.nextDueActiveMs).toBeGreaterThan(dayBefore.nextDueActiveMs);
+    expect(shown.props!.isDueNow).toBe(false);
+    expect(shown.props!.promptMove).toBeNull();
+    expect(shown.props!.appState.activities).toHaveLength(1);
+  });
+
+  it('says so when a move is skipped', async () => {
+    const { repository } = await shellWith(dueState());
+    await waitFor(() => expect(shown.props?.promptMove).toBeTruthy());
+    await act(() => shown.props!.completePrompt('skipped'));
+    expect((await screen.findByRole('status')).textContent).toBe('Skipped. Another nudge next time.');
+    expect(repository.stored.activities[0].status).toBe('skipped');
+  });
+
+  it('writes nothing and says nothing when the day’s reminders belong to another device', async () => {
+    const { repository } = await shellWith(dueState('another-device'));
+    expect(shown.props!.holdsReminders).toBe(false);
+    expect(shown.props!.isDueNow).toBe(false);
+    act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
+    await act(() => shown.props!.completePrompt('done'));
+    expect(repository.stored.activities).toHaveLength(0);
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('writes nothing without a day', async () => {
+    const { repository } = await shellWith(defaultAppState());
+    act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
+    await act(() => shown.props!.completePrompt('done'));
+    expect(repository.stored.activities).toHaveLength(0);
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+});
+
+describe('the reminder planner’s fresh look at the day', () => {
+  it('takes the fresh day into the state, and refuses once the account has changed', async () => {
+    const { repository, services, cloud } = await shellWith(dueState());
+    const refresh = services.refreshes.at(-1)!;
+    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 25 };
+    const fresh = await act(() => refresh());
+    expect(fresh.preferences.intervalMinutes).toBe(25);
+    expect(shown.props!.appState.preferences.intervalMinutes).toBe(25);
+
+    act(() => cloud.restore(null));
+    await expect(refresh()).rejects.toThrow('The account changed.');
+    await expect(services.refreshes[0]!()).rejects.toThrow('Sign in to check your day.');
+  });
+});
