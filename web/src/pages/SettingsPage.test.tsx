@@ -1,0 +1,233 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { catalogueCopy } from '../domain/catalogue';
+import type { AppState, Preferences } from '../domain/records';
+import { FakeHost } from '../reminders/testing/fakeHost';
+import { renderSignedIn, stateWith, textOf } from './today/testing/renderSignedIn';
+
+const shared = vi.hoisted(() => ({ host: undefined as unknown as import('../reminders/testing/fakeHost').FakeHost }));
+vi.mock('../platform/hostChannel', () => ({
+  hostChannel: async () => shared.host,
+  invokeHost: (cmd: string, args?: Record<string, unknown>) => shared.host.invoke(cmd, args),
+}));
+
+type Globals = { hostBridge?: unknown };
+const globals = window as unknown as Globals;
+
+beforeAll(() => {
+  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
+    this.open = true;
+  };
+});
+beforeEach(() => {
+  shared.host = new FakeHost();
+  globals.hostBridge = {};
+  localStorage.clear();
+});
+afterEach(() => {
+  cleanup();
+  delete globals.hostBridge;
+  vi.unstubAllGlobals();
+});
+
+const savedText = 'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
+const speechFailure = 'Windows could not prepare speech. Check that a system voice is installed.';
+
+async function openSettings(initial?: AppState) {
+  const rendered = await renderSignedIn(initial);
+  await rendered.user.click(screen.getByRole('button', { name: 'Settings' }));
+  await rendered.settle();
+  return rendered;
+}
+
+const rhythm = () => screen.getByRole('heading', { name: 'Your rhythm' }).closest('section') as HTMLElement;
+const intervalField = () => within(rhythm()).getByRole('spinbutton') as HTMLInputElement;
+const phraseList = () => within(rhythm()).getByRole('combobox', { name: 'Reminder phrase' }) as HTMLSelectElement;
+const customField = () => within(rhythm()).queryByRole('textbox', { name: 'Your reminder text' }) as HTMLTextAreaElement | null;
+const box = (name: string) => within(rhythm()).getByRole('checkbox', { name }) as HTMLInputElement;
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+const example = () => [...document.querySelectorAll('.reminder-preview p')].map((p) => p.textContent);
+const isDisabled = (element: HTMLElement) =>
+  element.getAttribute('aria-disabled') === 'true' || (element as HTMLButtonElement).disabled;
+const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
+const pageAlert = () => document.querySelector('.content > .message.error')?.textContent ?? null;
+const panelAlert = () => within(rhythm()).queryByRole('alert')?.textContent ?? null;
+
+describe('the rhythm panel', () => {
+  it('starts a new user at 60 minutes with the default phrase, sound on and speech off, and the round’s move', async () => {
+    await openSettings();
+    expect(intervalField().value).toBe('60');
+    expect([intervalField().min, intervalField().max, intervalField().required]).toEqual(['5', '240', true]);
+    expect(phraseList().value).toBe('chair-can-wait');
+    expect(within(phraseList()).getAllByRole('option').map((o) => o.textContent).at(-1)).toBe('Write my own…');
+    expect(within(phraseList()).getAllByRole('option')).toHaveLength(11);
+    expect([box('Reminder sound').checked, box('Read the phrase and exercise aloud').checked]).toEqual([true, false]);
+    expect(textOf('.reminder-preview .eyebrow')).toBe('EXAMPLE REMINDER');
+    expect(example()).toEqual(['Kinetta. The chair can wait.', 'Time for 5 minutes of EXO cycle.']);
+    expect(customField()).toBeNull();
+  });
+
+  it('names no move in the example when none is enabled', async () => {
+    const exercises = catalogueCopy().map((move) => ({ ...move, enabled: false }));
+    await openSettings(stateWith({ exercises }));
+    expect(example()).toEqual(['Kinetta. The chair can wait.', 'Open Kinetta and enable a move for your reminders.']);
+  });
+
+  it('asks for the custom text, counts it as typed and shows it trimmed in the example', async () => {
+    const { user } = await openSettings();
+    await user.selectOptions(phraseList(), 'custom');
+    expect(customField()!.maxLength).toBe(120);
+    expect(within(rhythm()).getByText(/characters\. We add/).textContent).toBe(
+      '0/120 characters. We add the exercise and amount automatically.',
+    );
+    expect(example()[0]).toBe('Kinetta. The chair can wait.');
+    expect(isDisabled(button('Preview voice'))).toBe(true);
+    expect(isDisabled(button('Save preferences'))).toBe(true);
+
+    await user.type(customField()!, '   ');
+    expect(isDisabled(button('Save preferences'))).toBe(true);
+    await user.type(customField()!, 'Up you get ');
+    expect(within(rhythm()).getByText(/characters\. We add/).textContent).toMatch(/^14\/120 /);
+    expect(example()).toEqual(['Up you get', 'Time for 5 minutes of EXO cycle.']);
+    expect(isDisabled(button('Preview voice'))).toBe(false);
+    expect(isDisabled(button('Save preferences'))).toBe(false);
+  });
+
+  it.each([
+    ['an interval below 5', { interval: '4' }, 'Choose 5–240 minutes.'],
+    ['an interval above 240', { interval: '241' }, 'Choose 5–240 minutes.'],
+    ['an empty interval', { interval: '' }, 'Choose 5–240 minutes.'],
+    ['a fractional interval', { interval: '30.5' }, 'Choose 5–240 minutes.'],
+    ['a bad interval and a blank custom text', { interval: '4', custom: '   ' }, 'Choose 5–240 minutes.'],
+    ['a blank custom text', { custom: '  ' }, 'Enter your reminder text.'],
+    ['a custom text of 121 characters', { custom: 'x'.repeat(121) }, 'Keep your reminder text to 120 characters.'],
+    ['a custom text of 121 characters with its blanks', { custom: ` ${'x'.repeat(119)} ` }, 'Keep your reminder text to 120 characters.'],
+  ])('refuses %s with its sentence and writes nothing', async (_label, edit: { interval?: string; custom?: string }, sentence) => {
+    const { user, repository } = await openSettings();
+    const before = structuredClone(repository.stored.preferences);
+    if (edit.interval !== undefined) fireEvent.change(intervalField(), { target: { value: edit.interval } });
+    if (edit.custom !== undefined) {
+      await user.selectOptions(phraseList(), 'custom');
+      fireEvent.change(customField()!, { target: { value: edit.custom } });
+    }
+    // The form's own constraints stop these first; the checks behind them must hold too.
+    fireEvent.submit(rhythm().querySelector('form')!);
+    await waitFor(() => expect(pageAlert()).toBe(sentence));
+    expect(repository.stored.preferences).toEqual(before);
+    expect(statusLine()).toBeNull();
+  });
+
+  it('saves the edited preferences whole, trims the custom text and keeps it when a built-in phrase is chosen', async () => {
+    const { user, repository } = await openSettings();
+    const before = repository.stored.preferences;
+    await user.clear(intervalField());
+    await user.type(intervalField(), '30');
+    await user.selectOptions(phraseList(), 'custom');
+    await user.type(customField()!, '  Up you get  ');
+    await user.click(box('Reminder sound'));
+    await user.click(box('Read the phrase and exercise aloud'));
+    await user.click(button('Save preferences'));
+
+    await waitFor(() => expect(statusLine()).toBe(savedText));
+    const expected: Preferences = {
+      ...before,
+      intervalMinutes: 30,
+      reminderPhrase: 'custom',
+      customReminder: 'Up you get',
+      sound: false,
+      speakReminder: true,
+      onboarding: true,
+    };
+    expect(repository.stored.preferences).toEqual(expected);
+    // The panel is made afresh from what was stored.
+    expect(customField()!.value).toBe('Up you get');
+
+    await user.selectOptions(phraseList(), 'gravity');
+    await user.click(button('Save preferences'));
+    await waitFor(() => expect(repository.stored.preferences.reminderPhrase).toBe('gravity'));
+    expect(repository.stored.preferences.customReminder).toBe('Up you get');
+    expect(phraseList().value).toBe('gravity');
+  });
+
+  it('drops unsaved edits when other preferences arrive from the store', async () => {
+    const { user, repository } = await openSettings();
+    await user.selectOptions(phraseList(), 'desk');
+    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 45, reminderPhrase: 'smug' };
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(intervalField().value).toBe('45'));
+    expect(phraseList().value).toBe('smug');
+  });
+});
+
+describe('the voice preview', () => {
+  it('prepares and plays the example’s spoken line through the host, outside the one running action', async () => {
+    const { user } = await openSettings();
+    await user.selectOptions(phraseList(), 'gravity');
+    shared.host.answerDelays.set('preview_reminder_voice', 50);
+    await user.click(button('Preview voice'));
+
+    expect(button('Playing…')).toBeTruthy();
+    expect(isDisabled(button('Playing…'))).toBe(true);
+    expect(textOf('.topbar .connection')).toContain('Your account');
+    await waitFor(() => expect(button('Preview voice')).toBeTruthy());
+    expect(shared.host.commands('prepare_reminder_voice').map((c) => c.args.text)).toEqual([
+      'Give gravity something to work with. Time for 5 minutes of EXO cycle.',
+    ]);
+    expect(shared.host.commands('preview_reminder_voice')).toHaveLength(1);
+    expect(panelAlert()).toBeNull();
+  });
+
+  it('shows the host’s failure under the button only, and clears it on the next try', async () => {
+    const { user } = await openSettings();
+    shared.host.failOnce('prepare_reminder_voice', speechFailure);
+    await user.click(button('Preview voice'));
+    await waitFor(() => expect(panelAlert()).toBe(speechFailure));
+    expect(pageAlert()).toBeNull();
+
+    await user.click(button('Preview voice'));
+    await waitFor(() => expect(shared.host.commands('preview_reminder_voice')).toHaveLength(1));
+    expect(panelAlert()).toBeNull();
+  });
+});
+
+describe('the reminders and clarity panels', () => {
+  const remindersPanel = () => screen.getByRole('heading', { name: /^Reminders on / }).closest('section') as HTMLElement;
+
+  it('names the desktop platform and re-plans the reminder when notifications are enabled', async () => {
+    const { user } = await openSettings();
+    expect(within(remindersPanel()).getByRole('heading').textContent).toBe('Reminders on Windows');
+    expect(remindersPanel().querySelector('.muted')?.textContent).toBe(
+      'Allow notifications in system settings. Battery-saving modes and Focus can delay or silence them.',
+    );
+    await user.click(button('Enable notifications'));
+    await waitFor(() => expect(statusLine()).toBe('Notifications are enabled on this device.'));
+    expect(shared.host.commands('schedule_reminder').length).toBeGreaterThan(0);
+  });
+
+  it('says so when notifications are refused', async () => {
+    vi.stubGlobal('Notification', { requestPermission: async () => 'denied' });
+    const { user } = await openSettings();
+    await user.click(button('Enable notifications'));
+    await waitFor(() =>
+      expect(pageAlert()).toBe('Notifications are not allowed. You can enable them in your device or browser settings.'),
+    );
+    expect(shared.host.commands('schedule_reminder')).toHaveLength(0);
+  });
+
+  it('speaks of browser reminders in a plain browser', async () => {
+    delete globals.hostBridge;
+    await openSettings();
+    expect(within(remindersPanel()).getByRole('heading').textContent).toBe('Reminders on this browser');
+    expect(remindersPanel().querySelector('.muted')?.textContent).toContain('Keep this tab open for browser reminders.');
+  });
+
+  it('signs out from the clarity panel after cancelling this device’s reminder', async () => {
+    const { user, services } = await openSettings();
+    const clarity = screen.getByRole('heading', { name: 'A little clarity' }).closest('section') as HTMLElement;
+    expect(clarity.querySelector('.small.muted')?.textContent).toBe('Signed in as sam@example.com');
+    await user.click(within(clarity).getByRole('button', { name: 'Sign out' }));
+    await screen.findByRole('heading', { name: 'Hello, you.' });
+    expect(services.syncs.at(-1)).toBeNull();
+  });
+});
