@@ -116,9 +116,14 @@ describe('load', () => {
     expect(exercises[40]).toEqual(own);
   });
 
-  it('fails with the validator’s error when the stored selection is malformed', async () => {
-    await setDoc(doc(client.db, 'people', uid, 'settings', 'exerciseSelection'), { mode: 'ordered', order: ['a', 'a'] });
-    await expect(device().load()).rejects.toBeInstanceOf(ValidationError);
+  it('reads a malformed stored selection as the default, and the next save replaces it', async () => {
+    const stored = doc(client.db, 'people', uid, 'settings', 'exerciseSelection');
+    await setDoc(stored, { mode: 'ordered', order: ['a', 'a'] });
+    const repository = device();
+    expect((await repository.load()).selection).toEqual(defaultSelection());
+    const ordered: ExerciseSelection = { mode: 'ordered', order: ['starter-2', 'starter-1'] };
+    await repository.save({ collection: 'selection', value: ordered, expected: defaultSelection() });
+    expect((await getDoc(stored)).data()).toEqual(ordered);
   });
 
   it('answers from the cache without a request when not forced, and hands out copies', async () => {

@@ -20,7 +20,7 @@ import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged } from '../domain/day';
 import { defaultAppState, defaultPreferences, defaultSelection } from '../domain/defaults';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
-import { checkSelectionUnchanged, selectionSchema } from '../domain/validation';
+import { checkSelectionUnchanged, readStoredSelection, selectionSchema } from '../domain/validation';
 import { plainRecord } from './plainRecord';
 
 export const activityLoadLimit = 500;
@@ -96,7 +96,7 @@ export class CloudRepository implements Repository {
       getDoc(this.ref('settings', 'exerciseSelection')),
     ]);
     const state = defaultAppState();
-    if (selection.exists()) state.selection = selectionSchema.parse(selection.data());
+    state.selection = readStoredSelection(selection.exists() ? selection.data() : undefined);
     state.exercises = mergeWithCatalogue(exercises.docs.map((stored) => stored.data() as Exercise));
     state.activities = activities.docs.map((stored) => stored.data() as Activity);
     if (preferences.exists()) state.preferences = preferences.data() as Preferences;
@@ -141,7 +141,7 @@ export class CloudRepository implements Repository {
     const ref = this.ref('settings', 'exerciseSelection');
     await runTransaction(this.environment.db, async (transaction) => {
       const stored = await transaction.get(ref);
-      checkSelectionUnchanged(expected, stored.exists() ? selectionSchema.parse(stored.data()) : defaultSelection());
+      checkSelectionUnchanged(expected, readStoredSelection(stored.exists() ? stored.data() : undefined));
       transaction.set(ref, normalised);
     });
   }
