@@ -1,9 +1,13 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-import appConfig from '../app.config.json' with { type: 'json' };
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 
 // The page and the host read the same application configuration, so the
 // identity, the head of the start page and the cloud endpoints cannot drift.
+const configPath =
+  process.env.KINETTA_APP_CONFIG || fileURLToPath(new URL('../app.config.json', import.meta.url));
+const appConfig = JSON.parse(readFileSync(configPath, 'utf8')) as typeof import('../app.config.json');
 const identity = appConfig.identity;
 
 export default defineConfig({
