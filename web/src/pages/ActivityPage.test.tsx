@@ -1,17 +1,12 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, screen, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import type { Activity } from '../domain/records';
 import { totalsByUnit } from './activity/totalsByUnit';
-import { clockStart, installFakeClock, renderSignedIn, stateWith, textOf } from './today/testing/renderSignedIn';
+import { clockStart, renderSignedIn, stateWith, textOf, useFakeClockPerTest } from './today/testing/renderSignedIn';
 
-beforeEach(() => installFakeClock());
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
+useFakeClockPerTest();
 
 const minute = 60_000;
 const iso = (ms: number) => new Date(ms).toISOString();
@@ -30,6 +25,7 @@ async function openActivity(activities: Activity[] = []) {
 const rowNames = () => [...document.querySelectorAll('.activity-row strong')].map((row) => row.textContent);
 const totals = () => [...document.querySelectorAll('.totals > span')].map((span) => span.textContent);
 const statusLine = () => screen.queryByRole('status')?.textContent ?? null;
+const userClick = (name: RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 
 describe('totals by unit', () => {
@@ -157,6 +153,14 @@ describe('the activity dialog', () => {
     expect(within(dialog).getByRole('alert').textContent).toBe(sentence);
     expect(document.querySelector('.content > .message.error')?.textContent).toContain(sentence);
     expect(repository.stored.activities).toEqual([logged]);
+  });
+
+  it('shows and opens a record whose time cannot be read, asking for a time', async () => {
+    await openActivity([activity('odd', { name: 'Odd record', at: 'yesterday-ish' })]);
+    expect(textOf('.activity-name span')).toBe('yesterday-ish');
+    await userClick(/Odd record/);
+    expect(field('When').value).toBe('');
+    expect(field('When').required).toBe(true);
   });
 
   it('deletes only after the user agrees', async () => {

@@ -1,26 +1,21 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import { catalogueCopy } from '../domain/catalogue';
 import type { Activity, Day, Exercise } from '../domain/records';
 import {
   advanceClock,
   clockStart,
-  installFakeClock,
   otherDevice,
   renderSignedIn,
   stateWith,
   textOf,
   thisDevice,
+  useFakeClockPerTest,
 } from './today/testing/renderSignedIn';
 
-beforeEach(() => installFakeClock());
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
+useFakeClockPerTest();
 
 const minute = 60_000;
 const iso = (ms: number) => new Date(ms).toISOString();

@@ -8,6 +8,11 @@ import { activityFromForm } from './saveActivity';
 
 export const deleteQuestion = 'Delete this activity from your history?';
 
+// A record written elsewhere may carry an unreadable time; the field then starts empty and must be chosen.
+function fieldTime(at: string): string {
+  return Number.isNaN(Date.parse(at)) ? '' : toLocalInputValue(at);
+}
+
 function ActivityForm({ activity, stored, props }: { activity: Activity; stored: boolean; props: ShellPageProps }) {
   const { repository, runBusy, setEditingActivity, busy, errorText } = props;
   const close = () => setEditingActivity(null);
@@ -52,7 +57,7 @@ function ActivityForm({ activity, stored, props }: { activity: Activity; stored:
             type="datetime-local"
             name="at"
             required
-            defaultValue={toLocalInputValue(activity.at)}
+            defaultValue={fieldTime(activity.at)}
             max={toLocalInputValue(Date.now())}
           />
         </label>

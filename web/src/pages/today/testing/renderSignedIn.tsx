@@ -1,6 +1,6 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 import { App } from '../../../app/App';
 import { createFakeCloud } from '../../../app/testing/fakeCloud';
 import { InMemoryRepository } from '../../../app/testing/InMemoryRepository';
@@ -23,6 +23,16 @@ export function installFakeClock(now = clockStart): void {
   HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
     this.open = true;
   };
+}
+
+/** Each test of the file starts on the fake clock and ends with the page, the clock and the spies undone. */
+export function useFakeClockPerTest(): void {
+  beforeEach(() => installFakeClock());
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
 }
 
 export function stateWith(overrides: Partial<Omit<AppState, 'preferences'>> & { preferences?: Partial<Preferences> } = {}): AppState {
