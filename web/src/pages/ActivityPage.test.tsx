@@ -139,13 +139,17 @@ describe('the activity dialog', () => {
 
   it.each([
     ['a name of blanks only', { 'What did you do?': '   ' }, 'Check the fields, or choose a Slatebook exercise-history export in the expected format.'],
+    ['an amount of 0', { Amount: '0' }, 'Check the fields, or choose a Slatebook exercise-history export in the expected format.'],
+    ['an amount over 100,000', { Amount: '100001' }, 'Check the fields, or choose a Slatebook exercise-history export in the expected format.'],
     ['a time later than now', { When: toLocalInputValue(clockStart + 2 * minute) }, 'Choose a time that has already happened.'],
   ])('refuses %s with the sentence, stays open and writes nothing', async (_case, values, sentence) => {
     const logged = activity('a-1');
     const { repository, user } = await openActivity([logged]);
     await user.click(screen.getByRole('button', { name: /Squats/ }));
     for (const [label, value] of Object.entries(values)) {
-      field(label).removeAttribute('max'); // the field's limit is the browser's; the action checks again
+      // The fields' own limits are the browser's business; the action checks again.
+      field(label).removeAttribute('max');
+      field(label).removeAttribute('min');
       fireEvent.change(field(label), { target: { value } });
     }
     await user.click(screen.getByRole('button', { name: 'Save activity' }));
