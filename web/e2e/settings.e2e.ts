@@ -1,0 +1,111 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { artifactPath } from './support/artifacts';
+import { launchChromium, type BrowserSession } from './support/chromium';
+import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
+import { addFakeHost, hostCalls } from './support/fakeHostBridge';
+import { serveDist, type PageServer } from './support/serveDist';
+import { localMinuteAgo, openSignedIn } from './todayActivitySupport';
+
+const minute = 60_000;
+const account = { email: `settings.${Date.now()}@example.com`, password: 'a patient password' };
+const savedText = 'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
+
+let cloud: DevCloud;
+let server: PageServer;
+let browser: BrowserSession;
+let page: Page;
+
+beforeAll(async () => {
+  [cloud, server, browser] = await Promise.all([launchCloud(), serveDist(), launchChromium()]);
+  await addFakeHost(browser.context);
+  await routeCloud(browser.context, cloud);
+  await browser.context.clock.install();
+  page = await browser.context.newPage();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  await cloud?.stop();
+});
+
+async function show(label: 'Today' | 'Settings') {
+  await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: label }).click();
+}
+
+const rhythm = () => page.locator('section.panel', { has: page.getByRole('heading', { name: 'Your rhythm' }) });
+const example = () => page.locator('.reminder-preview p').allTextContents();
+const statusLine = () => page.locator('.content > .message[role=status]');
+const figure = (text: string) => page.locator('.countdown-ring strong', { hasText: new RegExp(`^${text}$`) });
+
+async function latestSchedule() {
+  const scheduled = (await hostCalls(page)).filter((call) => call.cmd === 'schedule_reminder' && call.args.dueMs);
+  return scheduled.at(-1)?.args;
+}
+
+describe('Settings in Chromium against the local cloud', () => {
+  it('shows a new user’s rhythm and previews the example reminder through the host', async () => {
+    await openSignedIn(page, server.origin, account, true);
+    await show('Settings');
+    expect(await rhythm().getByRole('spinbutton').inputValue()).toBe('60');
+    expect(await rhythm().getByRole('combobox', { name: 'Reminder phrase' }).inputValue()).toBe('chair-can-wait');
+    expect(await example()).toEqual(['Kinetta. The chair can wait.', 'Time for 5 minutes of EXO cycle.']);
+    expect(await page.getByRole('heading', { name: 'Reminders on Windows' }).count()).toBe(1);
+    expect(await page.locator('.settings-grid > section.panel').count()).toBe(3);
+    expect((await page.locator('.settings-grid').evaluate((grid) => getComputedStyle(grid).gridTemplateColumns)).split(' ')).toHaveLength(2);
+    await page.screenshot({ path: artifactPath('settings-1220.png'), fullPage: true });
+
+    const before = (await hostCalls(page)).length;
+    await page.getByRole('button', { name: 'Preview voice' }).click();
+    await expect.poll(async () => (await hostCalls(page)).slice(before).map((call) => call.cmd)).toEqual([
+      'prepare_reminder_voice',
+      'preview_reminder_voice',
+    ]);
+    const [prepare, preview] = (await hostCalls(page)).slice(before);
+    expect(prepare.args).toEqual({ text: 'Kinetta. The chair can wait. Time for 5 minutes of EXO cycle.' });
+    expect(preview.args).toEqual({ fileName: `${'0'.repeat(64)}.wav` });
+    await page.getByRole('button', { name: 'Preview voice' }).waitFor();
+    expect(await page.getByRole('alert').count()).toBe(0);
+  });
+
+  it('restarts the countdown from now when the interval changes from 60 to 30 on a working day', async () => {
+    await show('Today');
+    await page.getByRole('button', { name: 'Start my day' }).click();
+    const start = page.getByRole('dialog', { name: 'Start my day' });
+    await start.getByLabel('Time').fill(await localMinuteAgo(page, 10 * minute));
+    await start.getByRole('button', { name: 'Confirm' }).click();
+    await start.waitFor({ state: 'detached' });
+    await figure('(50|51) min').waitFor();
+
+    await show('Settings');
+    await rhythm().getByRole('spinbutton').fill('30');
+    await page.getByRole('button', { name: 'Save preferences' }).click();
+    await statusLine().filter({ hasText: savedText }).waitFor();
+    const savedAt = await page.evaluate(() => Date.now());
+    await expect.poll(async () => Number((await latestSchedule())?.dueMs) - savedAt).toBeGreaterThan(29 * minute);
+    expect(Number((await latestSchedule())?.dueMs) - savedAt).toBeLessThanOrEqual(30 * minute);
+
+    await show('Today');
+    await figure('30 min').waitFor();
+    expect(await page.locator('.countdown > .small').textContent()).toBe('Every 30 active minutes');
+  });
+
+  it('keeps a trimmed custom phrase after a reload without touching the countdown', async () => {
+    const dueBefore = Number((await latestSchedule())?.dueMs);
+    await show('Settings');
+    await rhythm().getByRole('combobox', { name: 'Reminder phrase' }).selectOption('custom');
+    await rhythm().getByRole('textbox', { name: 'Your reminder text' }).fill('  Up you get  ');
+    expect((await example())[0]).toBe('Up you get');
+    await page.getByRole('button', { name: 'Save preferences' }).click();
+    await statusLine().filter({ hasText: savedText }).waitFor();
+    await expect.poll(async () => String((await latestSchedule())?.title)).toBe('Up you get');
+    expect(Number((await latestSchedule())?.dueMs)).toBe(dueBefore);
+
+    await page.reload();
+    await show('Settings');
+    await rhythm().getByRole('textbox', { name: 'Your reminder text' }).waitFor();
+    expect(await rhythm().getByRole('textbox', { name: 'Your reminder text' }).inputValue()).toBe('Up you get');
+    expect(await rhythm().getByRole('spinbutton').inputValue()).toBe('30');
+  });
+});
