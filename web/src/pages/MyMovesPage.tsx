@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { ShellPageProps } from '../app/pageProps';
-import { exerciseCategories } from '../domain/catalogue';
 import type { Exercise } from '../domain/records';
+import { CategoryOptions } from './moves/CategoryOptions';
 import { MoveCard } from './moves/MoveCard';
 import { countLine, groupMoves, noFilter, type MoveFilter } from './moves/moveFilters';
 import { SelectionPanel } from './moves/SelectionPanel';
@@ -54,11 +54,7 @@ export function MyMovesPage({ appState, busy, runBusy, repository, setEditingMov
           Movement category
           <select value={filter.category} onChange={(event) => change({ category: event.currentTarget.value })}>
             <option value="">All categories</option>
-            {exerciseCategories.map((category) => (
-              <option key={category} value={category}>
-                {category}
-              </option>
-            ))}
+            <CategoryOptions />
           </select>
         </label>
         <label className="checkbox">

@@ -5,6 +5,7 @@ import { exerciseCategories } from '../../domain/catalogue';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
+import { CategoryOptions } from './CategoryOptions';
 
 export const moveSavedText = 'Move saved.';
 
@@ -66,18 +67,14 @@ export function MoveDialog({ editingMove, setEditingMove, appState, errorText, b
         <label>
           Category
           <select name="category" defaultValue={initialCategory(move)}>
-            {exerciseCategories.map((category) => (
-              <option key={category} value={category}>
-                {category}
-              </option>
-            ))}
+            <CategoryOptions />
           </select>
         </label>
         <label>
           Random weight
           <input name="weight" type="number" min="1" max="10" step="1" required defaultValue={move.weight ?? 1} />
-          <span className="small">1 is normal priority; 3 gives three times the random chance. Used only in random mode.</span>
         </label>
+        <span className="small">1 is normal priority; 3 gives three times the random chance. Used only in random mode.</span>
         <label>
           A helpful note
           <textarea name="tip" maxLength={300} defaultValue={move.tip} />
