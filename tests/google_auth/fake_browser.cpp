@@ -89,6 +89,27 @@ std::uint16_t unused_loopback_port() {
     return ntohs(address.sin_port);
 }
 
+SilentListener::SilentListener() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(socket_, 4);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+}
+
+SilentListener::~SilentListener() { ::close(socket_); }
+
+bool SilentListener::was_contacted() {
+    const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return false;
+    ::close(connection);
+    return true;
+}
+
 bool loopback_port_refuses(std::uint16_t port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -107,12 +128,13 @@ FakeBrowser::~FakeBrowser() {
 }
 
 Status FakeBrowser::open(const std::string& address) {
+    // The previous visitor may still want the lock to keep its last reply.
+    if (visitor_.joinable()) visitor_.join();
     std::lock_guard lock(mutex_);
     ++launches_;
     opened_ = parse_opened_address(address);
     if (on_open_) on_open_();
     if (launch_fails_) return make_error("no browser");
-    if (visitor_.joinable()) visitor_.join();
     visitor_ = std::thread([this, opened = *opened_] {
         if (go_.valid()) go_.wait();
         for (const Visit& visit : visits_) {

@@ -54,14 +54,14 @@ TEST(HttpsClient, VerifiesCertificatesAgainstThePublicRoots) {
 }
 
 TEST(HttpsClient, RefusesPlainHttp) {
-    LocalTokenEndpoint endpoint([](const TokenRequest&) { return TokenReply{200, "{}"}; });
+    testing::SilentListener plain;
     auto https = make_https_client();
 
     const HttpsResponse response =
-        https->post_form(post_to("http://127.0.0.1:" + std::to_string(endpoint.port()) + "/token"));
+        https->post_form(post_to("http://127.0.0.1:" + std::to_string(plain.port()) + "/token"));
 
     EXPECT_EQ(response.outcome, HttpsResponse::Outcome::no_response);
-    EXPECT_TRUE(endpoint.requests().empty());
+    EXPECT_FALSE(plain.was_contacted());
 }
 
 TEST(HttpsClient, AnswersStatusAndBodyOfATrustedServer) {

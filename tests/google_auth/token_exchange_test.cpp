@@ -114,13 +114,14 @@ TEST(TokenExchange, FollowsUpToTenHttpsRedirects) {
 }
 
 TEST(TokenExchange, RefusesARedirectToPlainHttp) {
-    LocalTokenEndpoint endpoint([](const TokenRequest&) {
-        return TokenReply{307, "", "http://token.kinetta.test/token"};
+    testing::SilentListener plain;
+    LocalTokenEndpoint endpoint([&](const TokenRequest&) {
+        return TokenReply{307, "", "http://127.0.0.1:" + std::to_string(plain.port()) + "/token"};
     });
     const Result<std::string> result = exchange_with(endpoint);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "Unable to finish Google sign-in. Check your connection.");
-    EXPECT_EQ(endpoint.requests().size(), 1u);
+    EXPECT_FALSE(plain.was_contacted());
 }
 
 TEST(TokenExchange, ReportsAnEndpointNobodyListensOn) {
