@@ -46,7 +46,8 @@ afterAll(async () => {
 
 async function openPage(): Promise<void> {
   page = await session.context.newPage();
-  await page.clock.install({ time: new Date('2024-03-01T08:30:00.000Z') });
+  // Time stands still from 08:30 on, so only the test moves it.
+  await page.clock.install({ time: new Date('2024-03-01T08:29:00.000Z') });
   await page.addInitScript(() => {
     const shown: { title: string; body?: string; tag?: string; silent?: boolean | null }[] = [];
     const Original = window.Notification;
@@ -60,6 +61,7 @@ async function openPage(): Promise<void> {
     (window as unknown as { shownNotifications: typeof shown }).shownNotifications = shown;
   });
   await page.goto(`${origin}/`);
+  await page.clock.pauseAt(new Date('2024-03-01T08:30:00.000Z'));
   await page.addScriptTag({ type: 'module', content: harness });
   await page.waitForFunction(() => 'reminderHarness' in window);
 }

@@ -1,11 +1,9 @@
 // The desktop bridge is a chunk of its own, loaded on first use and only when
 // the host is present, so browsers and phones never fetch it.
 
-export interface HostEvent<T> {
-  event: string;
-  id: number;
-  payload: T;
-}
+import type { HostEvent } from './hostBridge';
+
+export type { HostEvent };
 
 export interface HostChannel {
   invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T>;

@@ -1,3 +1,5 @@
+import { hostBridge } from './hostBridge';
+
 // Which of the page's three settings it runs in: the desktop host's web view,
 // a phone app's web view (through the phone bridge), or a plain browser.
 
@@ -7,7 +9,6 @@ export interface PhoneBridge {
 }
 
 interface PageGlobals {
-  hostBridge?: unknown;
   Capacitor?: PhoneBridge;
 }
 
@@ -31,7 +32,5 @@ export function isPhone(): boolean {
 }
 
 export function isDesktop(): boolean {
-  if (typeof window === 'undefined') return false;
-  const bridge = (window as PageGlobals).hostBridge;
-  return bridge !== undefined && bridge !== null;
+  return hostBridge() != null;
 }
