@@ -1,10 +1,8 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactPath } from './support/artifacts';
-import { launchChromium, type BrowserSession } from './support/chromium';
-import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
-import { addFakeHost, fakeGoogleIdToken, hostCalls } from './support/fakeHostBridge';
-import { serveDist, type PageServer } from './support/serveDist';
+import { fakeGoogleIdToken, hostCalls } from './support/fakeHostBridge';
+import { startPageSession, type PageSession } from './support/pageSession';
 
 const widths = [380, 761, 1151, 1500] as const;
 const email = `sam.${Date.now()}@example.com`;
@@ -30,27 +28,21 @@ async function columns(page: Page, selector: string): Promise<string[]> {
   return (await style(page, selector, 'grid-template-columns')).split(' ').filter(Boolean);
 }
 
-let cloud: DevCloud;
-let server: PageServer;
-let browser: BrowserSession;
+let session: PageSession;
 let page: Page;
 
 beforeAll(async () => {
-  [cloud, server, browser] = await Promise.all([launchCloud(), serveDist(), launchChromium()]);
-  await addFakeHost(browser.context);
-  await routeCloud(browser.context, cloud);
-  page = await browser.context.newPage();
+  session = await startPageSession();
+  page = await session.browser.context.newPage();
   page.setDefaultTimeout(20_000);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  await cloud?.stop();
+  await session?.close();
 });
 
 async function openWelcome() {
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${session.server.origin}/`);
   await page.getByRole('heading', { name: 'Hello, you.' }).waitFor();
   await page.locator('.app-button[type=submit]:not([aria-disabled])').waitFor();
 }
@@ -73,7 +65,7 @@ describe('welcome page in Chromium', () => {
       await held;
       await route.continue();
     });
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${session.server.origin}/`);
     const submit = page.locator('.welcome-form .app-button[type=submit]');
     expect(await submit.getAttribute('aria-disabled')).toBe('true');
     expect(await page.getByRole('button', { name: 'Continue with Google' }).isDisabled()).toBe(true);
@@ -177,12 +169,10 @@ describe('signing up, out and in against the local cloud', () => {
 describe('Google sign-in through the desktop host', () => {
   it('signs in to the cloud with the ID token the host returns', async () => {
     const googleEmail = `google.${Date.now()}@example.com`;
-    const second = await launchChromium();
+    const second = await session.secondBrowser({ googleSignIn: { idToken: fakeGoogleIdToken(googleEmail) } });
     try {
-      await addFakeHost(second.context, { googleSignIn: { idToken: fakeGoogleIdToken(googleEmail) } });
-      await routeCloud(second.context, cloud);
       const googlePage = await second.context.newPage();
-      await googlePage.goto(`${server.origin}/`);
+      await googlePage.goto(`${session.server.origin}/`);
       const google = googlePage.getByRole('button', { name: 'Continue with Google' });
       await googlePage.locator('.google-sign-in:enabled').waitFor();
       await google.click();

@@ -29,9 +29,12 @@ export async function launchChromium(viewport = { width: 1220, height: 880 }): P
     locale: 'en-NZ',
     timezoneId: 'Pacific/Auckland',
   });
+  let closed = false;
   return {
     context,
     async close() {
+      if (closed) return;
+      closed = true;
       // Requests still being carried over to the local services end with the browser.
       await context.unrouteAll({ behavior: 'ignoreErrors' });
       await context.close();
