@@ -3,25 +3,15 @@ import { cleanup, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { exerciseCatalogue, exerciseCategories } from '../domain/catalogue';
 import type { AppState, Exercise } from '../domain/records';
-import { renderSignedIn, stateWith, textOf } from './today/testing/renderSignedIn';
+import { allowModalDialogs, openSignedIn, stateWith, textOf } from './moves/testing/signedInShell';
 
-beforeAll(() => {
-  // jsdom has the dialog element but not its modal behaviour.
-  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
-    this.open = true;
-  };
-});
+beforeAll(allowModalDialogs);
 afterEach(cleanup);
 
 const validationText = 'Check the fields, or choose a Slatebook exercise-history export in the expected format.';
 const conflictText = 'Your exercise selection changed on another device. Reopen My moves before saving again.';
 
-async function openMoves(initial?: AppState) {
-  const rendered = await renderSignedIn(initial);
-  await rendered.user.click(screen.getByRole('button', { name: 'My moves' }));
-  await rendered.settle();
-  return rendered;
-}
+const openMoves = (initial?: AppState) => openSignedIn('My moves', initial);
 
 const countLine = () => textOf('.move-count');
 const sectionNames = () => [...document.querySelectorAll('.move-category h2')].map((h) => h.textContent);

@@ -4,7 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { catalogueCopy } from '../domain/catalogue';
 import type { AppState, Preferences } from '../domain/records';
 import { FakeHost } from '../reminders/testing/fakeHost';
-import { renderSignedIn, stateWith, textOf } from './today/testing/renderSignedIn';
+import { allowModalDialogs, openSignedIn, stateWith, textOf } from './moves/testing/signedInShell';
 
 const shared = vi.hoisted(() => ({ host: undefined as unknown as import('../reminders/testing/fakeHost').FakeHost }));
 vi.mock('../platform/hostChannel', () => ({
@@ -15,11 +15,7 @@ vi.mock('../platform/hostChannel', () => ({
 type Globals = { hostBridge?: unknown };
 const globals = window as unknown as Globals;
 
-beforeAll(() => {
-  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
-    this.open = true;
-  };
-});
+beforeAll(allowModalDialogs);
 beforeEach(() => {
   shared.host = new FakeHost();
   globals.hostBridge = {};
@@ -34,12 +30,7 @@ afterEach(() => {
 const savedText = 'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
 const speechFailure = 'Windows could not prepare speech. Check that a system voice is installed.';
 
-async function openSettings(initial?: AppState) {
-  const rendered = await renderSignedIn(initial);
-  await rendered.user.click(screen.getByRole('button', { name: 'Settings' }));
-  await rendered.settle();
-  return rendered;
-}
+const openSettings = (initial?: AppState) => openSignedIn('Settings', initial);
 
 const rhythm = () => screen.getByRole('heading', { name: 'Your rhythm' }).closest('section') as HTMLElement;
 const intervalField = () => within(rhythm()).getByRole('spinbutton') as HTMLInputElement;

@@ -1,7 +1,6 @@
 import type { ShellPageProps } from '../../app/pageProps';
-import { platformLabel, requestNotificationPermission } from '../../reminders/notificationPermission';
+import { platformLabel, requestNotificationPermission, syncReminder } from '../../reminders';
 import { AppButton } from '../../ui/AppButton';
-import { replanReminder } from './deviceActions';
 
 export const notificationsEnabledText = 'Notifications are enabled on this device.';
 export const notificationsRefusedText =
@@ -15,7 +14,7 @@ export function RemindersPanel({ appState, busy, runBusy, refreshReminderState }
   const enable = () =>
     void runBusy(async () => {
       if (!(await requestNotificationPermission())) throw new Error(notificationsRefusedText);
-      await replanReminder(appState, refreshReminderState);
+      await syncReminder(appState, refreshReminderState);
     }, notificationsEnabledText);
 
   return (

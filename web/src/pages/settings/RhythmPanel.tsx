@@ -2,9 +2,9 @@ import { useState, type FormEvent } from 'react';
 import type { ShellPageProps } from '../../app/pageProps';
 import type { Preferences } from '../../domain/records';
 import { customReminderPhraseId, reminderMessage, reminderPhraseId, reminderPhrases } from '../../domain/reminderText';
-import { plannedExercise } from '../../reminders/plannedReminder';
+import { previewVoice } from '../../platform/voice';
+import { plannedExercise } from '../../reminders';
 import { AppButton } from '../../ui/AppButton';
-import { previewReminderVoice } from './deviceActions';
 import { customReminderLimit, preferencesToSave } from './preferencesChecks';
 
 export const preferencesSavedText =
@@ -43,7 +43,7 @@ export function RhythmPanel({ appState, busy, runBusy, repository }: ShellPagePr
     setPreviewing(true);
     setPreviewError('');
     try {
-      await previewReminderVoice(example.spoken);
+      await previewVoice(example.spoken);
     } catch (failure) {
       setPreviewError(failure instanceof Error ? failure.message : previewUnavailableText);
     } finally {
