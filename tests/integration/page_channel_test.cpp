@@ -236,5 +236,17 @@ TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread)
     g_object_unref(context);
 }
 
+TEST(PageScriptHashes, AreOneSha256SourcePerInjectedScriptAndFollowTheKey) {
+    const auto sources = page_script_hash_sources({"key-one", "ipc://localhost"});
+    ASSERT_EQ(sources.size(), page_scripts({"key-one", "ipc://localhost"}).size());
+    for (const std::string& source : sources) {
+        EXPECT_TRUE(source.starts_with("'sha256-") && source.ends_with("='")) << source;
+        EXPECT_EQ(source.size(), std::string("'sha256-'").size() + 44) << source;
+    }
+    const auto other_key = page_script_hash_sources({"key-two", "ipc://localhost"});
+    EXPECT_NE(sources[0], other_key[0]);
+    EXPECT_EQ(sources[1], other_key[1]) << "the notification script carries no key";
+}
+
 }  // namespace
 }  // namespace kinetta
