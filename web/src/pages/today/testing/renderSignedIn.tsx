@@ -1,5 +1,5 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
+import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, vi } from 'vitest';
 import { App } from '../../../app/App';
 import { createFakeCloud } from '../../../app/testing/fakeCloud';
@@ -40,8 +40,32 @@ export function stateWith(overrides: Partial<Omit<AppState, 'preferences'>> & { 
   return { ...base, ...overrides, preferences: { ...base.preferences, timezone: 'UTC', ...overrides.preferences } };
 }
 
-async function settle(): Promise<void> {
-  for (let i = 0; i < 6; i++) await act(async () => undefined);
+/**
+ * Lets every action started so far run to its end: the shell's state updates
+ * after an await are rendered on a later task, so a few turns of the task
+ * queue pass inside act.
+ */
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 5; i++) await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+}
+
+/** A user whose every gesture waits for what it started, so a test reads the outcome. */
+function settlingUser(): UserEvent {
+  const user = userEvent.setup({ delay: null });
+  const settled =
+    <A extends unknown[]>(gesture: (...args: A) => Promise<unknown>) =>
+    async (...args: A) => {
+      await gesture(...args);
+      await settle();
+    };
+  return {
+    ...user,
+    click: settled(user.click),
+    clear: settled(user.clear),
+    type: settled(user.type),
+    selectOptions: settled(user.selectOptions),
+    keyboard: settled(user.keyboard),
+  };
 }
 
 /** The whole application, signed in on this device, with the given state stored. */
@@ -54,7 +78,7 @@ export async function renderSignedIn(initial: AppState = stateWith()) {
   act(() => cloud.restore({ id: repository.uid, email: 'sam@example.com' }));
   await screen.findByRole('navigation', { name: 'Main navigation' });
   await settle();
-  return { repository, services, user: userEvent.setup({ delay: null }), settle };
+  return { repository, services, user: settlingUser(), settle };
 }
 
 /** Moves the fake clock on and lets the shell's one-second tick run. */
