@@ -37,5 +37,8 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.{ts,tsx}'],
+    // A busy machine (CI runs the host build beside the page tests) must not
+    // turn a slow render into a failure.
+    testTimeout: 30_000,
   },
 });

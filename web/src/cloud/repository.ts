@@ -18,7 +18,7 @@ import {
 import type { ImportPreview, Repository, SaveRequest } from '../app/cloudContract';
 import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged } from '../domain/day';
-import { defaultAppState, defaultPreferences, defaultSelection } from '../domain/defaults';
+import { defaultAppState, defaultPreferences } from '../domain/defaults';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { checkSelectionUnchanged, readStoredSelection, selectionSchema } from '../domain/validation';
 import { plainRecord } from './plainRecord';
