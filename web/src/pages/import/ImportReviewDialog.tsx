@@ -1,0 +1,59 @@
+import type { FormEvent } from 'react';
+import { Modal } from '../../app/Modal';
+import type { ShellPageProps } from '../../app/pageProps';
+import type { ImportPreview } from '../../domain/import/mapImport';
+import { AppButton } from '../../ui/AppButton';
+
+export function importedText(written: number): string {
+  return `${written} records imported.`;
+}
+
+/** What the chosen export would add, and the confirmation that writes it. */
+export function ImportReviewDialog({ importPreview, setImportPreview, errorText, busy, runBusy, repository }: ShellPageProps) {
+  if (!importPreview) return null;
+  // Only the import panel sets the preview, always with a full one.
+  const preview = importPreview as ImportPreview;
+  const { person } = preview;
+
+  async function confirm(event: FormEvent<HTMLFormElement>): Promise<void> {
+    event.preventDefault();
+    let written: number | null = null;
+    await runBusy(async () => {
+      written = await repository.import(preview);
+      setImportPreview(null);
+    });
+    // The status names the count the import answered, known only once it ends.
+    if (written !== null) await runBusy(async () => undefined, importedText(written));
+  }
+
+  return (
+    <Modal title="Review your Slatebook import" onClose={() => setImportPreview(null)} error={errorText}>
+      <p>
+        This export belongs to <strong>{person.name || person.email}</strong> ({person.email}).
+      </p>
+      <div className="import-counts">
+        <div>
+          <strong>{preview.exercises.length}</strong>
+          <span> moves</span>
+        </div>
+        <div>
+          <strong>{preview.activities.length}</strong>
+          <span> history records</span>
+        </div>
+      </div>
+      <p>
+        {preview.duplicates} already present. Disabled moves and skipped activities stay that way. Your day will not start
+        automatically.
+      </p>
+      <form onSubmit={(event) => void confirm(event)}>
+        <label className="checkbox">
+          <input type="checkbox" required />
+          This is my history and I want to add it to this account.
+        </label>
+        <AppButton appearance="primary" type="submit" disabled={busy}>
+          {busy ? 'Importing…' : 'Import my history'}
+        </AppButton>
+      </form>
+    </Modal>
+  );
+}
