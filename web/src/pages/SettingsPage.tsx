@@ -1,18 +1,19 @@
 import type { ShellPageProps } from '../app/pageProps';
 import { ClarityPanel } from './settings/ClarityPanel';
-import { ConnectionsPanelSlot, ImportPanelSlot } from './settings/panelSlots';
+import { ConnectionsPanel } from './connections/ConnectionsPanel';
+import { ImportPanel } from './import/ImportPanel';
 import { RemindersPanel } from './settings/RemindersPanel';
 import { RhythmPanel } from './settings/RhythmPanel';
 
-export { ImportReviewDialogSlot as ImportReviewDialog } from './settings/panelSlots';
+export { ImportReviewDialog } from './import/ImportReviewDialog';
 
 export function SettingsPage(props: ShellPageProps) {
   return (
     <div className="settings-grid">
-      <ConnectionsPanelSlot {...props} />
+      <ConnectionsPanel />
       <RhythmPanel key={JSON.stringify(props.appState.preferences)} {...props} />
       <RemindersPanel {...props} />
-      <ImportPanelSlot {...props} />
+      <ImportPanel {...props} />
       <ClarityPanel {...props} />
     </div>
   );
