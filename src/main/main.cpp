@@ -1,19 +1,97 @@
-// Kinetta's entry point: the Linux desktop wired to the host core.
+// Kinetta's entry point: the Linux desktop and its services wired to the host core.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "context/app_config.generated.h"
+#include "context/embedded_page_files.h"
+#include "google_auth/google_sign_in.h"
 #include "main/app_main.h"
+#include "main/dispatcher.h"
+#include "main/host_commands.h"
+#include "main/scheduler_thread.h"
+#include "platform/browser_launcher.h"
+#include "platform/data_dirs.h"
+#include "platform/https_client.h"
+#include "platform/linux/espeak_speech_engine.h"
+#include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/gtk_desktop.h"
+#include "platform/linux/icon_file.h"
+#include "platform/linux/libnotify_notifier.h"
+#include "platform/linux/page_channel_gtk.h"
+#include "platform/linux/posix_file_system.h"
+#include "platform/linux/system_clock.h"
+#include "platform/random_source.h"
+
+namespace {
+
+std::string current_folder() {
+    std::string folder;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        folder = cwd;
+        std::free(cwd);
+    }
+    return folder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
-    std::string current_folder;
-    if (char* cwd = ::getcwd(nullptr, 0)) {
-        current_folder = cwd;
-        ::free(cwd);
+    using namespace kinetta;
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const std::string folder = current_folder();
+
+    auto random = make_random_source();
+    auto invoke_key = InvokeKey::generate(*random);
+    if (!invoke_key) {
+        std::cerr << "Unable to run Kinetta: " << invoke_key.error() << std::endl;
+        return 1;
     }
-    auto desktop = kinetta::make_gtk_desktop(argc, argv);
-    return kinetta::app_main(*desktop, arguments, current_folder, {});
+    const std::string ipc_origin = std::string(config::ipc_scheme) + "://" + config::ipc_host;
+
+    std::optional<Dispatcher> dispatcher;
+    auto desktop = make_gtk_desktop(argc, argv, [&](const WebViewParts& parts, const AppContext& app) {
+        attach_page_channel(parts.context, parts.content_manager, parts.view,
+                            {app.page_origin, app.ipc_scheme, app.ipc_origin}, *dispatcher);
+    });
+
+    const auto icon_png = embedded_icon_png(256);
+    auto clock = create_system_clock();
+    auto files = create_posix_file_system();
+    auto speech = create_espeak_speech_engine();
+    auto player = create_gstreamer_audio_player();
+    auto notifier = create_libnotify_notifier(
+        config::product_name, icon_png ? write_icon_file(config::identifier, *icon_png) : "");
+    ReminderVoice voice(local_data_dir(config::identifier), *files, *speech, *player);
+
+    auto browser = make_browser_launcher();
+    auto https = make_https_client();
+    WindowControlRelay window;
+    GoogleSignIn sign_in(google_sign_in_build_settings(),
+                         GoogleSignInServices{*random, *browser, *https, *clock, window});
+
+    HostCommands commands(ReminderServices{*clock, voice, *notifier}, sign_in);
+    dispatcher.emplace(commands, desktop->task_runner(), desktop->main_loop(), invoke_key.value());
+
+    AppParts parts;
+    parts.injected_script_hashes =
+        page_script_hash_sources({invoke_key.value().text(), ipc_origin});
+    parts.register_state = [&](std::shared_ptr<Scheduler> scheduler, WindowControl& shell) {
+        commands.manage(std::move(scheduler));
+        window.connect(shell);
+    };
+    parts.start_reminder_thread = [&](std::shared_ptr<Scheduler> scheduler) {
+        return start_scheduler_thread(std::move(scheduler), *clock, dispatcher->events());
+    };
+
+    const int exit_code = app_main(*desktop, arguments, folder, std::move(parts));
+    // Nothing is saved on the way out, and the reminder thread never ends:
+    // leave without tearing down what it still refers to.
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
 }

@@ -1,27 +1,11 @@
 #include "platform/linux/appindicator_tray.h"
 
-#include <fcntl.h>
 #include <libayatana-appindicator/app-indicator.h>
-#include <unistd.h>
 
-#include <filesystem>
-
-#include "platform/data_dirs.h"
+#include "platform/linux/icon_file.h"
 
 namespace kinetta {
 namespace {
-
-// The indicator takes its image from a file.
-std::string write_icon_file(const std::string& identifier, const std::string& png) {
-    auto folder = runtime_dir(identifier);
-    if (!folder) return {};
-    const std::filesystem::path path = folder.value() / (identifier + "-tray.png");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return {};
-    const bool written = ::write(fd, png.data(), png.size()) == static_cast<ssize_t>(png.size());
-    ::close(fd);
-    return written ? path.string() : std::string();
-}
 
 struct MenuItemTarget {
     std::string id;

@@ -108,7 +108,7 @@ public:
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), &events_);
 
-        if (attach) attach({web_context_, content_manager_, view_});
+        if (attach) attach({web_context_, content_manager_, view_}, context_);
         webkit_web_view_load_uri(view_, context_.start_url().c_str());
         gtk_widget_show_all(window_);
         gtk_window_present(GTK_WINDOW(window_));

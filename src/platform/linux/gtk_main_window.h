@@ -24,7 +24,7 @@ struct WebViewParts {
 
 // Called once the web view exists and before the page starts loading, so the
 // page channel can register its scheme and inject its scripts.
-using WebViewAttach = std::function<void(const WebViewParts&)>;
+using WebViewAttach = std::function<void(const WebViewParts&, const AppContext&)>;
 
 Result<std::unique_ptr<MainWindow>> make_gtk_main_window(const AppContext& context,
                                                          const std::filesystem::path& data_dir,
