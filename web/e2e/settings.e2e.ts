@@ -51,8 +51,9 @@ describe('Settings in Chromium against the local cloud', () => {
     expect(await rhythm().getByRole('spinbutton').inputValue()).toBe('60');
     expect(await rhythm().getByRole('combobox', { name: 'Reminder phrase' }).inputValue()).toBe('chair-can-wait');
     expect(await example()).toEqual(['Kinetta. The chair can wait.', 'Time for 5 minutes of EXO cycle.']);
-    expect(await page.getByRole('heading', { name: 'Reminders on Windows' }).count()).toBe(1);
-    expect(await page.locator('.settings-grid > section.panel').count()).toBe(3);
+    for (const heading of ['Your rhythm', 'Reminders on Windows', 'A little clarity']) {
+      expect(await page.locator('.settings-grid > section.panel > h2', { hasText: heading }).count()).toBe(1);
+    }
     expect((await page.locator('.settings-grid').evaluate((grid) => getComputedStyle(grid).gridTemplateColumns)).split(' ')).toHaveLength(2);
     await page.screenshot({ path: artifactPath('settings-1220.png'), fullPage: true });
 
@@ -83,8 +84,14 @@ describe('Settings in Chromium against the local cloud', () => {
     await page.getByRole('button', { name: 'Save preferences' }).click();
     await statusLine().filter({ hasText: savedText }).waitFor();
     const savedAt = await page.evaluate(() => Date.now());
-    await expect.poll(async () => Number((await latestSchedule())?.dueMs) - savedAt).toBeGreaterThan(29 * minute);
-    expect(Number((await latestSchedule())?.dueMs) - savedAt).toBeLessThanOrEqual(30 * minute);
+    // The reminder is planned anew, 30 active minutes from the save.
+    await expect
+      .poll(async () => {
+        const ahead = Number((await latestSchedule())?.dueMs) - savedAt;
+        return ahead > 29 * minute && ahead <= 30 * minute;
+      })
+      .toBe(true);
+    expect(await page.locator('.content > .message.error').count()).toBe(0);
 
     await show('Today');
     await figure('30 min').waitFor();
