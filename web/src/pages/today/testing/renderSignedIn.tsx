@@ -27,6 +27,8 @@ export function installFakeClock(now = clockStart): void {
 
 /** Each test of the file starts on the fake clock and ends with the page, the clock and the spies undone. */
 export function useFakeClockPerTest(): void {
+  // Rendering the whole application is slow on a busy machine; slowness is not what these tests judge.
+  vi.setConfig({ testTimeout: 30_000 });
   beforeEach(() => installFakeClock());
   afterEach(() => {
     cleanup();
