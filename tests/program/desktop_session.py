@@ -138,3 +138,55 @@ def request_close(window):
     x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
     x11.XFlush(ctypes.c_void_p(display))
     x11.XCloseDisplay(ctypes.c_void_p(display))
+
+
+NOTIFICATIONS_XML = """
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  </interface>
+</node>
+"""
+
+
+class NotificationServer:
+    """A notification daemon on the session bus that records what it is shown."""
+
+    def __init__(self):
+        self.shown = []  # dicts: app, summary, body, icon, hints
+        self._ready = threading.Event()
+        threading.Thread(target=self._run, daemon=True).start()
+        if not self._ready.wait(10):
+            raise AssertionError("the notification service did not start")
+
+    def _run(self):
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        info = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML).interfaces[0]
+        bus.register_object("/org/freedesktop/Notifications", info, self._on_call, None, None)
+        Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications",
+                                       Gio.BusNameOwnerFlags.NONE, lambda *a: self._ready.set(), None)
+        GLib.MainLoop().run()
+
+    def _on_call(self, connection, sender, path, interface, method, params, invocation):
+        if method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body", "sound", "icon-static"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("recorder", "kinetta-tests", "1", "1.2")))
+        elif method == "Notify":
+            app, _, icon, summary, body, _, hints, _ = params.unpack()
+            self.shown.append({"app": app, "summary": summary, "body": body, "icon": icon, "hints": hints})
+            invocation.return_value(GLib.Variant("(u)", (len(self.shown),)))
+        else:
+            invocation.return_value(None)

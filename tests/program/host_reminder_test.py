@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""The host's side of one reminder in the real program: the page schedules a
+reminder due at once, receives knt-reminder-due, confirms it, and the desktop
+notification arrives with the title, body and sound hints; a spoken reminder
+is prepared, previewed and delivered silently."""
+
+import json
+import os
+import sys
+import tempfile
+
+from desktop_session import NotificationServer, TrayHost, wait_for
+from webdriver_session import WebDriverSession
+
+# Page-side steps through the injected bridge, as the page's own modules use it.
+PAGE_HELPERS = """
+window.__knt = {
+  call: (cmd, args) => window.hostBridge.invoke(cmd, args),
+  due: (token) => new Promise((resolve) => {
+    const handler = window.hostBridge.transformCallback((event) => {
+      if (event.payload === token) resolve(event);
+    });
+    window.hostBridge.invoke('plugin:event|listen',
+      { event: 'knt-reminder-due', target: { kind: 'Any' }, handler });
+  }),
+  // Schedules a reminder due now and confirms its event; answers what happened.
+  remind: async (title, body, sound, voiceFile) => {
+    const token = crypto.randomUUID();
+    const due = window.__knt.due(token);
+    const scheduled = await window.__knt.call('schedule_reminder',
+      { dueMs: Date.now(), title, body, sound, voiceFile, confirmation: token });
+    const event = await due;
+    const confirmed = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
+    const again = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
+    return { scheduled, payload: event.payload, token, confirmed, again };
+  },
+};
+"""
+
+
+def run_async(session, body):
+    return session.run_async(
+        "const done = arguments[arguments.length - 1];"
+        f"(async () => {{ {body} }})().then(done, (e) => done({{ error: e.message }}));")
+
+
+def main(program, artifacts):
+    os.makedirs(artifacts, exist_ok=True)
+    home = tempfile.mkdtemp(prefix="kinetta-home-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_RUNTIME_DIR=runtime, LANG="en_NZ.UTF-8", GST_AUDIOSINK="fakesink")
+
+    notifications = NotificationServer()
+    TrayHost()
+    session = WebDriverSession(program, env)
+    try:
+        wait_for("the page's bridge", lambda: session.run("return !!window.hostBridge && document.readyState === 'complete'"))
+        # The page cancels any host reminder as it loads; let that settle first.
+        wait_for("the start page", lambda: session.run("return !!document.querySelector('#root *')"))
+        session.run(PAGE_HELPERS)
+
+        title, body = "Kinetta. The chair can wait.", "Time for 5 minutes of EXO cycle."
+        result = run_async(session, f"return await window.__knt.remind({json.dumps(title)}, {json.dumps(body)}, true, null);")
+        assert result.get("error") is None, result
+        assert result["scheduled"] is None and result["payload"] == result["token"], result
+        assert result["confirmed"] is True and result["again"] is False, result
+        shown = wait_for("the notification", lambda: notifications.shown and notifications.shown[-1])
+        assert shown["summary"] == title and shown["body"] == body, shown
+        assert shown["app"] == "Kinetta", shown
+        assert shown["hints"].get("sound-name") and not shown["hints"].get("suppress-sound"), shown["hints"]
+
+        quiet = run_async(session, "return await window.__knt.remind('Quiet', 'No sound', false, null);")
+        assert quiet["confirmed"] is True, quiet
+        shown = wait_for("the silent notification", lambda: len(notifications.shown) == 2 and notifications.shown[-1])
+        assert shown["hints"].get("suppress-sound") is True and "sound-name" not in shown["hints"], shown
+
+        spoken = run_async(session, """
+          const file = await window.__knt.call('prepare_reminder_voice', { text: 'Kinetta. Time to move.' });
+          const again = await window.__knt.call('prepare_reminder_voice', { text: 'Kinetta. Time to move.' });
+          const preview = await window.__knt.call('preview_reminder_voice', { fileName: file });
+          const stop = await window.__knt.call('stop_reminder_voice', {});
+          const delivered = await window.__knt.remind('Spoken', 'With a voice', true, file);
+          return { file, again, preview, stop, delivered };""")
+        assert spoken.get("error") is None, spoken
+        assert spoken["file"] == spoken["again"] and len(spoken["file"]) == 68 and spoken["file"].endswith(".wav"), spoken
+        assert spoken["preview"] is None and spoken["stop"] is None, spoken
+        assert spoken["delivered"]["confirmed"] is True, spoken
+        shown = wait_for("the spoken reminder's notification", lambda: len(notifications.shown) == 3 and notifications.shown[-1])
+        assert shown["hints"].get("suppress-sound") is True, shown
+        voice_file = os.path.join(home, "data", "nz.tarnwick.kinettaapp", "reminder-voice", spoken["file"])
+        assert os.path.getsize(voice_file) > 44, voice_file
+
+        refused = run_async(session, "return await window.__knt.call('schedule_reminder', { dueMs: Date.now(), body: 'b', sound: false });")
+        assert refused == {"error": "invalid args `title` for command `schedule_reminder`: command schedule_reminder missing required key title"}, refused
+        print("host reminder: ok")
+    finally:
+        session.close()
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:3])
