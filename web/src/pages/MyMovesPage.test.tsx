@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { exerciseCatalogue, exerciseCategories } from '../domain/catalogue';
 import type { AppState, Exercise } from '../domain/records';
@@ -203,14 +203,20 @@ describe('the move dialog', () => {
 
   it.each([
     ['a name of blanks only', 'Move name', '   '],
+    ['a name of 161 characters', 'Move name', 'x'.repeat(161)],
     ['a unit of blanks only', 'Unit', '  '],
+    ['an amount of 0', 'Amount', '0'],
+    ['an amount above 100,000', 'Amount', '100001'],
+    ['a weight of 11', 'Random weight', '11'],
+    ['a fractional weight', 'Random weight', '2.5'],
+    ['a note of 301 characters', 'A helpful note', 'y'.repeat(301)],
   ])('refuses %s with the validation sentence and writes nothing', async (_label, label, value) => {
     const { user, repository } = await openMoves();
     await user.click(screen.getByRole('button', { name: 'Add a move' }));
-    await user.type(field('Move name'), 'Plank');
-    await user.clear(field(label));
-    await user.type(field(label), value);
-    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    fireEvent.change(field('Move name'), { target: { value: 'Plank' } });
+    fireEvent.change(field(label), { target: { value } });
+    // The form's own constraints stop these first; the validator must hold too.
+    fireEvent.submit(dialog().querySelector('form')!);
 
     await waitFor(() => expect(within(dialog()).getByRole('alert').textContent).toBe(validationText));
     expect(pageAlert()).toBe(validationText);
