@@ -1,6 +1,10 @@
 #include "google_auth/callback_check.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include "google_auth/google_sign_in_settings.h"
+#include "google_auth/loopback_listener.h"
 
 namespace kinetta {
 namespace {
@@ -82,6 +86,39 @@ TEST(CallbackCheck, JudgesEachRequestAsTheFlowNeeds) {
         EXPECT_EQ(outcome.kind, c.kind) << c.name;
         EXPECT_EQ(outcome.code, c.code) << c.name;
     }
+}
+
+TEST(CallbackPeer, OnlyLoopbackAddressesMayCallBack) {
+    struct Case {
+        int family;
+        const char* address;
+        bool loopback;
+    };
+    const std::vector<Case> cases = {
+        {AF_INET, "127.0.0.1", true},          {AF_INET, "127.255.3.9", true},
+        {AF_INET, "128.0.0.1", false},         {AF_INET, "10.0.0.1", false},
+        {AF_INET, "0.0.0.0", false},           {AF_INET6, "::1", true},
+        {AF_INET6, "::ffff:127.0.0.1", false}, {AF_INET6, "::", false},
+        {AF_INET6, "fe80::1", false},
+    };
+    for (const Case& c : cases) {
+        sockaddr_storage peer{};
+        peer.ss_family = static_cast<sa_family_t>(c.family);
+        void* bytes = c.family == AF_INET
+                          ? static_cast<void*>(&reinterpret_cast<sockaddr_in&>(peer).sin_addr)
+                          : static_cast<void*>(&reinterpret_cast<sockaddr_in6&>(peer).sin6_addr);
+        ASSERT_EQ(inet_pton(c.family, c.address, bytes), 1) << c.address;
+        EXPECT_EQ(is_loopback_peer(peer), c.loopback) << c.address;
+    }
+}
+
+TEST(GoogleSignInBuildSettings, UseTheFixedLimitsAndHttpsEndpoints) {
+    const GoogleSignInSettings settings = google_sign_in_build_settings();
+    EXPECT_EQ(settings.time_limit, std::chrono::seconds(180));
+    EXPECT_EQ(settings.callback_read_limit, std::chrono::seconds(3));
+    EXPECT_TRUE(settings.authorization_endpoint.starts_with("https://"));
+    EXPECT_TRUE(settings.token_endpoint.starts_with("https://"));
+    EXPECT_FALSE(settings.issuer_host.empty());
 }
 
 }  // namespace

@@ -1,11 +1,6 @@
 #include "google_auth/fake_browser.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace kinetta::testing {
 namespace {
@@ -57,70 +52,18 @@ std::string callback_get(const OpenedAddress& address, const std::string& query)
 
 std::string exchange_with_listener(std::uint16_t port, const std::string& request,
                                    Visit::Style style) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const UniqueFd socket = connect_to_loopback(port);
     std::string reply;
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        if (style != Visit::Style::silent) {
-            ::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
-        }
-        if (style == Visit::Style::request_then_close) ::shutdown(socket, SHUT_WR);
-        char chunk[4096];
-        for (ssize_t got; (got = ::recv(socket, chunk, sizeof chunk, 0)) > 0;) {
-            reply.append(chunk, static_cast<std::size_t>(got));
-        }
+    if (!socket.valid()) return reply;
+    if (style != Visit::Style::silent) {
+        ::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL);
     }
-    ::close(socket);
+    if (style == Visit::Style::request_then_close) ::shutdown(socket.get(), SHUT_WR);
+    char chunk[4096];
+    for (ssize_t got; (got = ::recv(socket.get(), chunk, sizeof chunk, 0)) > 0;) {
+        reply.append(chunk, static_cast<std::size_t>(got));
+    }
     return reply;
-}
-
-std::uint16_t unused_loopback_port() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
-
-SilentListener::SilentListener() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(socket_, 4);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-}
-
-SilentListener::~SilentListener() { ::close(socket_); }
-
-bool SilentListener::was_contacted() {
-    const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) return false;
-    ::close(connection);
-    return true;
-}
-
-bool loopback_port_refuses(std::uint16_t port) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool refused =
-        ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-        errno == ECONNREFUSED;
-    ::close(socket);
-    return refused;
 }
 
 FakeBrowser::~FakeBrowser() {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "google_auth/loopback_sockets.h"
 #include "platform/browser_launcher.h"
 
 namespace kinetta::testing {
@@ -75,25 +76,5 @@ std::string callback_get(const OpenedAddress& address, const std::string& query)
 // Connects to 127.0.0.1:port, sends request, reads until the server closes.
 std::string exchange_with_listener(std::uint16_t port, const std::string& request,
                                    Visit::Style style);
-
-// A loopback port that was free a moment ago and has no listener now.
-std::uint16_t unused_loopback_port();
-
-// A loopback listener that never answers; it only tells whether anyone
-// tried to connect.
-class SilentListener {
-  public:
-    SilentListener();
-    ~SilentListener();
-    std::uint16_t port() const { return port_; }
-    bool was_contacted();
-
-  private:
-    int socket_ = -1;
-    std::uint16_t port_ = 0;
-};
-
-// True when a TCP connection to 127.0.0.1:port is refused.
-bool loopback_port_refuses(std::uint16_t port);
 
 }  // namespace kinetta::testing

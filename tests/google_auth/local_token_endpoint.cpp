@@ -1,12 +1,12 @@
 #include "google_auth/local_token_endpoint.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <stdexcept>
+
+#include "google_auth/loopback_sockets.h"
 
 namespace kinetta::testing {
 namespace {
@@ -80,17 +80,8 @@ LocalTokenEndpoint::LocalTokenEndpoint(Handler handler)
         SSL_CTX_use_PrivateKey(context_, ca_.server_key()) != 1) {
         throw std::runtime_error("token endpoint: TLS context");
     }
-    listener_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_.get(), 16) != 0 ||
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("token endpoint: listener");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = listen_on_loopback(0, port_);
+    if (!listener_.valid()) throw std::runtime_error("token endpoint: listener");
     thread_ = std::thread([this] { serve(); });
 }
 

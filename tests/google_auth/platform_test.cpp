@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "google_auth/fake_browser.h"
 #include "google_auth/local_token_endpoint.h"
+#include "google_auth/loopback_sockets.h"
 #include "google_auth/random_url_token.h"
 #include "platform/browser_launcher.h"
 #include "platform/https_client.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_clock.h"
-#include "google_auth/fake_browser.h"
 #include "google_auth/local_token_endpoint.h"
+#include "google_auth/loopback_sockets.h"
 #include "google_auth/sign_in_fakes.h"
 
 namespace kinetta {
