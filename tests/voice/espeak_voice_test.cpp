@@ -7,6 +7,7 @@
 #include "fakes/fake_audio_player.h"
 #include "google_auth/temporary_directory.h"
 #include "platform/linux/espeak_speech_engine.h"
+#include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/posix_file_system.h"
 #include "voice/reminder_voice.h"
 
@@ -57,6 +58,20 @@ TEST(EspeakVoice, SpeaksALineIntoA22050HzMono16BitWav) {
         audible = audible || static_cast<std::int16_t>(read_le(wav, i, 2)) > 1000;
     }
     EXPECT_TRUE(audible);
+}
+
+TEST(EspeakVoice, APreparedLinePlaysThroughTheRealPlayer) {
+    testing::TemporaryDirectory data;
+    auto files = create_posix_file_system();
+    auto engine = create_espeak_speech_engine();
+    auto player = create_gstreamer_audio_player("fakesink");
+    VoiceLocks locks;
+    ReminderVoice voice(data.path(), *files, *engine, *player, locks);
+
+    const auto name = voice.prepare_reminder_voice("Roll your shoulders back.");
+    ASSERT_TRUE(name.ok()) << name.error();
+    EXPECT_TRUE(voice.preview_reminder_voice(name.value()).ok());
+    voice.stop_reminder_voice();
 }
 
 }  // namespace
