@@ -31,9 +31,11 @@ function ConnectionRow({
         <strong>{connection.clientName}</strong>
         <p className="small">{`${scopes}. Expires ${expires}.`}</p>
       </div>
-      <AppButton disabled={disabled} onClick={onRevoke}>
-        Revoke
-      </AppButton>
+      <div>
+        <AppButton disabled={disabled} onClick={onRevoke}>
+          Revoke
+        </AppButton>
+      </div>
     </div>
   );
 }
