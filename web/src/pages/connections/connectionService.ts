@@ -10,7 +10,7 @@ export const connectionFailedText = 'Connection failed.';
 /** Where the service lives and how the page proves who is signed in. */
 export interface ConnectorAccess {
   /** The service's origin: scheme and host, no trailing slash. */
-  baseUrl(): string;
+  serviceBaseUrl(): string;
   token(): Promise<string>;
 }
 
@@ -41,7 +41,7 @@ export type AssistantConnection = z.output<typeof connectionShape>;
 export type ConsentRequest = z.output<typeof consentRequestShape>;
 
 export function assistantAddress(access: ConnectorAccess): string {
-  return `${access.baseUrl()}/mcp`;
+  return `${access.serviceBaseUrl()}/mcp`;
 }
 
 function serviceError(body: string): string | null {
@@ -70,7 +70,7 @@ export async function callConnectionService(
     headers['Content-Type'] = 'application/json';
     init.body = JSON.stringify(body);
   }
-  const response = await fetch(`${access.baseUrl()}/api/mcp/${path}`, init);
+  const response = await fetch(`${access.serviceBaseUrl()}/api/mcp/${path}`, init);
   const text = await response.text();
   if (!response.ok) throw new Error(serviceError(text) ?? connectionsFailedText);
   if (response.status === 204 && text === '') return null;

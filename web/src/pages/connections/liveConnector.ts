@@ -4,6 +4,6 @@ import type { ConnectorAccess } from './connectionService';
 
 /** The connector service this build is configured for, reached as the signed-in account. */
 export const liveConnector: ConnectorAccess = {
-  baseUrl: () => buildCloudSettings().connectorOrigin,
+  serviceBaseUrl: () => buildCloudSettings().connectorOrigin,
   token: async () => (await loadCloudModule()).accountToken(),
 };
