@@ -60,6 +60,11 @@ async function storedMove(uid: string, id: string): Promise<Record<string, unkno
   return Object.fromEntries(Object.entries(fields).map(([key, value]) => [key, Object.values(value)[0]]));
 }
 
+async function columnCount(target: Page, selector: string): Promise<number> {
+  const columns = await target.locator(selector).first().evaluate((element) => getComputedStyle(element).gridTemplateColumns);
+  return columns.split(' ').filter(Boolean).length;
+}
+
 /** The body of the latest reminder scheduled with a due time. */
 async function scheduledBody(target: Page): Promise<string> {
   const scheduled = (await hostCalls(target)).filter((call) => call.cmd === 'schedule_reminder' && call.args.dueMs);
@@ -71,7 +76,13 @@ describe('My moves in Chromium against the local cloud', () => {
     await openSignedIn(page, server.origin, account, true);
     await show(page, 'My moves');
     await page.locator('.move-count', { hasText: '40 of 40 moves · 5 enabled for reminders' }).waitFor();
-    await page.screenshot({ path: artifactPath('moves-1220.png'), fullPage: true });
+    for (const width of [380, 761, 1151, 1500]) {
+      await page.setViewportSize({ width, height: 880 });
+      await page.screenshot({ path: artifactPath(`moves-${width}.png`) });
+      const expected = width <= 760 ? [1, 1] : width <= 1150 ? [2, 2] : [3, 3];
+      expect([await columnCount(page, '.move-grid'), await columnCount(page, '.move-filters')]).toEqual(expected);
+    }
+    await page.setViewportSize({ width: 1220, height: 880 });
 
     await card(page, 'Push-ups').getByRole('button', { name: 'Edit move' }).click();
     const dialog = page.getByRole('dialog', { name: 'Edit move' });

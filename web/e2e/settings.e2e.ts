@@ -54,8 +54,13 @@ describe('Settings in Chromium against the local cloud', () => {
     for (const heading of ['Your rhythm', 'Reminders on Windows', 'A little clarity']) {
       expect(await page.locator('.settings-grid > section.panel > h2', { hasText: heading }).count()).toBe(1);
     }
-    expect((await page.locator('.settings-grid').evaluate((grid) => getComputedStyle(grid).gridTemplateColumns)).split(' ')).toHaveLength(2);
-    await page.screenshot({ path: artifactPath('settings-1220.png'), fullPage: true });
+    for (const width of [380, 761, 1500]) {
+      await page.setViewportSize({ width, height: 880 });
+      await page.screenshot({ path: artifactPath(`settings-${width}.png`), fullPage: true });
+      const columns = await page.locator('.settings-grid').evaluate((grid) => getComputedStyle(grid).gridTemplateColumns);
+      expect(columns.split(' ')).toHaveLength(width <= 760 ? 1 : 2);
+    }
+    await page.setViewportSize({ width: 1220, height: 880 });
 
     const before = (await hostCalls(page)).length;
     await page.getByRole('button', { name: 'Preview voice' }).click();
