@@ -2,10 +2,9 @@ import type { Page, Request, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import appConfig from '../../app.config.json' with { type: 'json' };
 import { artifactPath } from './support/artifacts';
-import { launchChromium, type BrowserSession } from './support/chromium';
-import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
-import { addFakeHost } from './support/fakeHostBridge';
-import { serveDist, type PageServer } from './support/serveDist';
+import type { DevCloud } from './support/devCloud';
+import { startPageSession, type PageSession } from './support/pageSession';
+import type { PageServer } from './support/serveDist';
 import { accountId, openSignedIn } from './todayActivitySupport';
 
 const account = { email: `connections.${Date.now()}@example.com`, password: 'a patient password' };
@@ -19,14 +18,14 @@ const connectionsUrl = '**/api/mcp/connections';
 
 let cloud: DevCloud;
 let server: PageServer;
-let browser: BrowserSession;
+let session: PageSession;
+let browser: PageSession['browser'];
 let page: Page;
 let uid: string;
 
 beforeAll(async () => {
-  [cloud, server, browser] = await Promise.all([launchCloud(), serveDist(), launchChromium()]);
-  await addFakeHost(browser.context);
-  await routeCloud(browser.context, cloud);
+  session = await startPageSession();
+  ({ cloud, server, browser } = session);
   page = await browser.context.newPage();
   page.setDefaultTimeout(20_000);
   await openSignedIn(page, server.origin, account, true);
@@ -34,9 +33,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  await cloud?.stop();
+  await session?.close();
 });
 
 async function standIn<T>(path: 'requests' | 'connections', body: object): Promise<T> {

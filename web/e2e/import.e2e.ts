@@ -6,10 +6,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import appConfig from '../../app.config.json' with { type: 'json' };
 import { exportWorkspace, generatedExport, historyRow, slatebookFile, uuidOf } from '../src/domain/import/testing/exportFixture';
 import { artifactPath } from './support/artifacts';
-import { launchChromium, type BrowserSession } from './support/chromium';
-import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
-import { addFakeHost } from './support/fakeHostBridge';
-import { serveDist, type PageServer } from './support/serveDist';
+import type { DevCloud } from './support/devCloud';
+import { startPageSession, type PageSession } from './support/pageSession';
+import type { PageServer } from './support/serveDist';
 import { accountId, openSignedIn } from './todayActivitySupport';
 
 const account = { email: `import.${Date.now()}@example.com`, password: 'a patient password' };
@@ -18,24 +17,22 @@ const history = generatedExport(250);
 
 let cloud: DevCloud;
 let server: PageServer;
-let browser: BrowserSession;
+let session: PageSession;
+let browser: PageSession['browser'];
 let page: Page;
 let uid: string;
 let scratch: string;
 
 beforeAll(async () => {
-  [cloud, server, browser] = await Promise.all([launchCloud(), serveDist(), launchChromium()]);
-  await addFakeHost(browser.context);
-  await routeCloud(browser.context, cloud);
+  session = await startPageSession();
+  ({ cloud, server, browser } = session);
   page = await browser.context.newPage();
   page.setDefaultTimeout(20_000);
   scratch = mkdtempSync(join(tmpdir(), 'kinetta-import-'));
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  await cloud?.stop();
+  await session?.close();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
