@@ -2,10 +2,10 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactPath } from './support/artifacts';
 import { launchChromium, type BrowserSession } from './support/chromium';
-import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
-import { addFakeHost, hostCalls } from './support/fakeHostBridge';
+import { launchCloud, type DevCloud } from './support/devCloud';
+import { hostCalls } from './support/fakeHostBridge';
 import { serveDist, type PageServer } from './support/serveDist';
-import { accountId, localMinuteAgo, openSignedIn, storedActivities } from './todayActivitySupport';
+import { accountId, localMinuteAgo, openDevice, openSignedIn, storedActivities } from './todayActivitySupport';
 
 const minute = 60_000;
 const account = { email: `today.${Date.now()}@example.com`, password: 'a patient password' };
@@ -19,18 +19,10 @@ let second: BrowserSession;
 let reminderDevice: Page;
 let otherDevice: Page;
 
-async function openDevice(session: BrowserSession): Promise<Page> {
-  await addFakeHost(session.context);
-  await routeCloud(session.context, cloud);
-  // The page's clock runs on by itself; tests jump it forward instead of waiting.
-  await session.context.clock.install();
-  return session.context.newPage();
-}
-
 beforeAll(async () => {
   [cloud, server, first, second] = await Promise.all([launchCloud(), serveDist(), launchChromium(), launchChromium()]);
-  reminderDevice = await openDevice(first);
-  otherDevice = await openDevice(second);
+  reminderDevice = await openDevice(first, cloud);
+  otherDevice = await openDevice(second, cloud);
 });
 
 afterAll(async () => {

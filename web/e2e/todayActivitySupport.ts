@@ -1,9 +1,20 @@
 import type { Page } from 'playwright-core';
 import appConfig from '../../app.config.json' with { type: 'json' };
-import type { DevCloud } from './support/devCloud';
+import type { BrowserSession } from './support/chromium';
+import { routeCloud, type DevCloud } from './support/devCloud';
+import { addFakeHost } from './support/fakeHostBridge';
 
 // Helpers shared by the Today and Activity browser tests: signing in through the
 // welcome page, and reading or seeding the stored activities behind the page's back.
+
+/** A page of one device: the fake host, the cloud routed, and a clock that tests may jump forward. */
+export async function openDevice(session: BrowserSession, cloud: DevCloud): Promise<Page> {
+  await addFakeHost(session.context);
+  await routeCloud(session.context, cloud);
+  // The page's clock runs on by itself; tests jump it forward instead of waiting.
+  await session.context.clock.install();
+  return session.context.newPage();
+}
 
 export async function openSignedIn(page: Page, origin: string, account: { email: string; password: string }, create: boolean) {
   await page.goto(`${origin}/`);
