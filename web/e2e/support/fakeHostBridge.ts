@@ -64,8 +64,13 @@ function installFakeHost(options: FakeHostOptions) {
     }
   };
 
+  // The page's side of the listener records: removing one stops its delivery.
+  const hostEventRegistry = Object.freeze({
+    remove: (_event: string, id: number) => void listeners.delete(id),
+  });
+
   Object.defineProperty(window, 'hostBridge', {
-    value: Object.freeze({ invoke, transformCallback, unregisterCallback }),
+    value: Object.freeze({ invoke, transformCallback, unregisterCallback, hostEventRegistry }),
     configurable: false,
     enumerable: false,
   });
