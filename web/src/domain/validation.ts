@@ -51,9 +51,17 @@ function validator<S extends z.ZodType>(schema: S): Validator<z.output<S>> {
   };
 }
 
-const name = z.string().trim().min(1).max(160);
+// Lengths count UTF-16 code units, as the page's fields do; zod's max() counts code points.
+function upTo(limit: number) {
+  return (text: string) => text.length <= limit;
+}
+const tooLong = (limit: number) => `Use at most ${limit} characters.`;
+const limitedText = (limit: number) => z.string().refine(upTo(limit), tooLong(limit));
+const limitedTrimmedText = (limit: number) => z.string().trim().min(1).refine(upTo(limit), tooLong(limit));
+
+const name = limitedTrimmedText(160);
 const amount = z.number().gt(0).max(100_000);
-const unit = z.string().trim().min(1).max(30);
+const unit = limitedTrimmedText(30);
 
 function isLeapYear(year: number): boolean {
   return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
@@ -79,7 +87,7 @@ export const exerciseSchema = validator(
     amount,
     unit,
     enabled: z.boolean(),
-    tip: z.string().max(300),
+    tip: limitedText(300),
     weight: z.int().min(1).max(10).optional(),
     category: z.enum(exerciseCategories as [string, ...string[]]).optional(),
   }),
@@ -87,13 +95,13 @@ export const exerciseSchema = validator(
 
 export const activitySchema = validator(
   z.object({
-    exerciseId: z.string().max(200).nullable(),
+    exerciseId: limitedText(200).nullable(),
     name,
     amount,
     unit,
     at: z.string().refine(isActivityTime, 'Use a date and time such as 2024-03-01T09:30:00.000Z.'),
     status: z.enum(['done', 'skipped'] satisfies ActivityStatus[]),
-    note: z.string().max(2000),
+    note: limitedText(2000),
   }),
 );
 
