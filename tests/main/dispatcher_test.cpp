@@ -10,7 +10,6 @@
 #include <optional>
 #include <thread>
 
-#include "main/program_commands_unavailable.h"
 
 namespace kinetta {
 namespace {
@@ -343,34 +342,6 @@ TEST_F(DispatcherTest, RequestsWithoutThePageKeyOrFromAnotherOriginAreRefused) {
 
 TEST_F(DispatcherTest, NotificationPermissionIsGranted) {
     EXPECT_EQ(dispatch_now(request("plugin:notification|request_permission")), ok("granted"));
-}
-
-TEST(DispatcherWithoutProgram, UnavailableCommandsSayPlainlyThatTheyAreNotAvailable) {
-    UnavailableProgramCommands commands;
-    QueuedTaskRunner tasks;
-    QueuedMainLoop main_loop;
-    Dispatcher dispatcher(commands, tasks, main_loop, InvokeKey::from_bytes({}));
-    const WebViewId view = dispatcher.add_web_view(kOrigin, [](const std::string&) {});
-    const std::vector<std::pair<std::string, CommandAnswer>> cases = {
-        {"schedule_reminder", error("Reminder scheduling is not available yet.")},
-        {"confirm_reminder", error("Reminder delivery is not available yet.")},
-        {"preview_reminder_voice", error("Reminder voice preview is not available yet.")},
-        {"prepare_reminder_voice", error("Reminder voice is not available yet.")},
-        {"google_sign_in", error("Google sign-in is not available yet.")},
-        {"stop_reminder_voice", ok(nullptr)},
-    };
-    for (const auto& [command, expected] : cases) {
-        SCOPED_TRACE(command);
-        CommandRequest r{command, kFullSchedule, dispatcher.invoke_key().text(), kOrigin, view};
-        r.payload = Json{{"confirmation", "t"}, {"allow", true}, {"fileName", "f"}, {"text", "t"},
-                         {"title", "t"},        {"body", "b"},   {"sound", false}};
-        Answers answers;
-        dispatcher.dispatch(r, answers.channel());
-        tasks.run_all();
-        main_loop.run_all();
-        ASSERT_EQ(answers.received.size(), 1u);
-        EXPECT_EQ(answers.received[0], expected);
-    }
 }
 
 // Host events: listeners recorded per web view, emission queued from any
