@@ -80,7 +80,7 @@ async function serveApi(request, response, path, store, authOrigin) {
     return send(response, 200, store.connectionsOf(uid));
   }
   if (path.startsWith('connections/') && request.method === 'DELETE') {
-    if (!store.revoke(uid, path.slice('connections/'.length))) throw new HttpError(404, 'That connection no longer exists.');
+    if (!store.revoke(uid, decodeURIComponent(path.slice('connections/'.length)))) throw new HttpError(404, 'That connection no longer exists.');
     return send(response, 200, { revoked: true });
   }
   if (path.startsWith('consent/')) {

@@ -16,7 +16,10 @@ export type SaveRequest =
   | { collection: 'selection'; value: ExerciseSelection; expected: ExerciseSelection };
 
 // What an import would add; the import module builds it.
-export interface ImportPreview {
+export type { ImportPreview } from '../domain/import/mapImport';
+
+// The records an import writes.
+export interface ImportRecords {
   exercises: Exercise[];
   activities: Activity[];
 }
@@ -27,7 +30,7 @@ export interface Repository {
   save(request: SaveRequest): Promise<void>;
   removeActivity(id: string): Promise<void>;
   complete(activity: Activity, day: Day, expected: Day | null): Promise<void>;
-  import(preview: ImportPreview): Promise<number>;
+  import(records: ImportRecords): Promise<number>;
 }
 
 export interface CloudModule {

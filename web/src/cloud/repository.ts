@@ -15,7 +15,7 @@ import {
   type Firestore,
   type Transaction,
 } from 'firebase/firestore/lite';
-import type { ImportPreview, Repository, SaveRequest } from '../app/cloudContract';
+import type { ImportRecords, Repository, SaveRequest } from '../app/cloudContract';
 import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';
@@ -188,7 +188,7 @@ export class CloudRepository implements Repository {
     if (this.cache) this.cache.activities = this.cache.activities.filter((activity) => activity.id !== id);
   }
 
-  async import(preview: ImportPreview): Promise<number> {
+  async import(preview: ImportRecords): Promise<number> {
     const entries: { collection: 'exercises' | 'activities'; value: Exercise | Activity }[] = [
       ...preview.exercises.map((value) => ({ collection: 'exercises' as const, value })),
       ...preview.activities.map((value) => ({ collection: 'activities' as const, value })),

@@ -2,7 +2,7 @@ import { checkDayUnchanged } from '../../domain/day';
 import { defaultAppState } from '../../domain/defaults';
 import type { Activity, AppState, Day } from '../../domain/records';
 import { checkSelectionUnchanged, selectionSchema } from '../../domain/validation';
-import type { ImportPreview, Repository, SaveRequest } from '../cloudContract';
+import type { ImportRecords, Repository, SaveRequest } from '../cloudContract';
 
 function copy<T>(value: T): T {
   return structuredClone(value);
@@ -98,7 +98,7 @@ export class InMemoryRepository implements Repository {
     this.remember({ collection: 'days', value: day, expected });
   }
 
-  async import(preview: ImportPreview): Promise<number> {
+  async import(preview: ImportRecords): Promise<number> {
     let added = 0;
     for (const move of preview.exercises) {
       if (this.stored.exercises.some((entry) => entry.id === move.id)) continue;

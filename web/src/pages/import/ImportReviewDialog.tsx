@@ -1,7 +1,6 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import type { ShellPageProps } from '../../app/pageProps';
-import type { ImportPreview } from '../../domain/import/mapImport';
 import { AppButton } from '../../ui/AppButton';
 
 export function importedText(written: number): string {
@@ -11,8 +10,7 @@ export function importedText(written: number): string {
 /** What the chosen export would add, and the confirmation that writes it. */
 export function ImportReviewDialog({ importPreview, setImportPreview, errorText, busy, runBusy, repository }: ShellPageProps) {
   if (!importPreview) return null;
-  // Only the import panel sets the preview, always with a full one.
-  const preview = importPreview as ImportPreview;
+  const preview = importPreview;
   const { person } = preview;
 
   async function confirm(event: FormEvent<HTMLFormElement>): Promise<void> {
