@@ -16,23 +16,31 @@ from webdriver_session import WebDriverSession
 PAGE_HELPERS = """
 window.__knt = {
   call: (cmd, args) => window.hostBridge.invoke(cmd, args),
-  due: (token) => new Promise((resolve) => {
+  // The event for `token`, or null when none came within `ms`.
+  due: (token, ms) => new Promise((resolve) => {
     const handler = window.hostBridge.transformCallback((event) => {
       if (event.payload === token) resolve(event);
     });
     window.hostBridge.invoke('plugin:event|listen',
       { event: 'knt-reminder-due', target: { kind: 'Any' }, handler });
+    setTimeout(() => resolve(null), ms);
   }),
   // Schedules a reminder due now and confirms its event; answers what happened.
+  // The page itself cancels the host's reminder while it starts up, which can
+  // land after ours: then schedule again.
   remind: async (title, body, sound, voiceFile) => {
-    const token = crypto.randomUUID();
-    const due = window.__knt.due(token);
-    const scheduled = await window.__knt.call('schedule_reminder',
-      { dueMs: Date.now(), title, body, sound, voiceFile, confirmation: token });
-    const event = await due;
-    const confirmed = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
-    const again = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
-    return { scheduled, payload: event.payload, token, confirmed, again };
+    for (let attempt = 0; attempt < 10; attempt++) {
+      const token = crypto.randomUUID();
+      const due = window.__knt.due(token, 5000);
+      const scheduled = await window.__knt.call('schedule_reminder',
+        { dueMs: Date.now(), title, body, sound, voiceFile, confirmation: token });
+      const event = await due;
+      if (!event) continue;
+      const confirmed = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
+      const again = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
+      return { scheduled, payload: event.payload, token, confirmed, again };
+    }
+    throw new Error('the reminder never fell due');
   },
 };
 """
@@ -50,7 +58,7 @@ def main(program, artifacts):
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_RUNTIME_DIR=runtime, LANG="en_NZ.UTF-8", GST_AUDIOSINK="fakesink")
+               XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", GST_AUDIOSINK="fakesink")
 
     notifications = NotificationServer()
     TrayHost()

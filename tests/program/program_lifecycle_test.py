@@ -23,7 +23,7 @@ def main(program, config_path, artifacts):
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_RUNTIME_DIR=runtime, LANG="en_NZ.UTF-8")
+               XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8")
 
     # Left behind by a crashed instance: must not block the start.
     open(os.path.join(runtime, f"{identifier}-sim.lock"), "w").close()
