@@ -1,0 +1,83 @@
+"""What the kernel says about a process tree: members, proportional set size,
+CPU time and context switches, read from /proc."""
+
+import os
+import time
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def _stat_fields(pid):
+    with open(f"/proc/{pid}/stat") as file:
+        text = file.read()
+    # The command name may hold spaces and parentheses: split after the last ')'.
+    name = text[text.index("(") + 1:text.rindex(")")]
+    return name, text[text.rindex(")") + 2:].split()
+
+
+def _parent(pid):
+    return int(_stat_fields(pid)[1][1])
+
+
+def descendants(root):
+    """`root` and every process below it (WebKit's children may sit under a sandbox helper)."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                parents[int(entry)] = _parent(entry)
+            except (OSError, ValueError, IndexError):
+                pass  # gone meanwhile
+    tree, frontier = {root}, [root]
+    while frontier:
+        parent = frontier.pop()
+        children = [pid for pid, ppid in parents.items() if ppid == parent and pid not in tree]
+        tree.update(children)
+        frontier.extend(children)
+    return sorted(tree)
+
+
+def children_running(parent, executable):
+    """Processes below `parent` whose executable is `executable`."""
+    wanted = os.path.realpath(executable)
+    found = []
+    for pid in descendants(parent):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == wanted:
+                found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def start_time(pid):
+    """Wall-clock seconds at which `pid` started, to 1/CLK_TCK. The boot moment
+    comes from the real and boot-time clocks, finer than /proc/stat's btime."""
+    boot = time.time() - time.clock_gettime(time.CLOCK_BOOTTIME)
+    return boot + int(_stat_fields(pid)[1][19]) / CLOCK_TICKS
+
+
+def sample(pid):
+    """{name, pss_kb, cpu_s, switches} of one process, or None once it is gone."""
+    try:
+        name, fields = _stat_fields(pid)
+        cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime
+        pss = 0
+        with open(f"/proc/{pid}/smaps_rollup") as file:
+            for line in file:
+                if line.startswith("Pss:"):
+                    pss = int(line.split()[1])
+                    break
+        switches = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/status") as file:
+                for line in file:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+        return {"pid": pid, "name": name, "pss_kb": pss, "cpu_s": cpu, "switches": switches}
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def tree_sample(root):
+    return [s for s in (sample(pid) for pid in descendants(root)) if s]
