@@ -71,7 +71,7 @@ REMIND = PAGE_WAIT + """
   const bridge = window.hostBridge;
   const token = crypto.randomUUID();
   const due = new Promise((resolve) => {
-    const handler = bridge.transformCallback((event) => { if (event.payload === token) resolve(); });
+    const handler = bridge.transformCallback((event) => { if (event.payload === token) resolve(Date.now()); });
     window.__kntListening = bridge.invoke('plugin:event|listen',
       { event: 'knt-reminder-due', target: { kind: 'Any' }, handler });
   });
@@ -79,9 +79,9 @@ REMIND = PAGE_WAIT + """
   const dueMs = Date.now() + lead;
   await bridge.invoke('schedule_reminder',
     { dueMs, title, body: 'Benchmark reminder', sound: true, voiceFile: null, confirmation: token });
-  await due;
+  const eventMs = await due;
   const confirmed = await bridge.invoke('confirm_reminder', { confirmation: token, allow: true });
-  return { dueMs, confirmed };
+  return { dueMs, eventMs, confirmed };
 })().then(done, (e) => done({ error: e.message }));
 """
 
@@ -103,9 +103,10 @@ def tree_totals(root):
     processes = tree_sample(root)
     return {"pss_mb": sum(p["pss_kb"] for p in processes) / 1024,
             "cpu_s": sum(p["cpu_s"] for p in processes),
-            "switches": sum(p["switches"] for p in processes),
+            "switches": {f'{p["pid"]}/{tid}': count for p in processes for tid, count in p["switches"].items()},
             "processes": {f'{p["name"]}[{p["pid"]}]': {"pss_mb": round(p["pss_kb"] / 1024, 1),
-                                                        "cpu_s": p["cpu_s"], "switches": p["switches"]}
+                                                        "cpu_s": p["cpu_s"],
+                                                        "switches": sum(p["switches"].values())}
                           for p in processes},
             "other_web_processes": len(other_web_processes(processes))}
 
@@ -133,6 +134,45 @@ def private_env(home):
                 XDG_RUNTIME_DIR=runtime, LANG="en_NZ.UTF-8", GST_AUDIOSINK="fakesink")
 
 
+BLACK = 0x000000
+CONTENT_COLOURS = 8  # text and cards on the sampled rows, not just a background
+
+
+def plain_launch(program, env):
+    """Seconds from starting the program (no automation) to its window being
+    mapped, to the page's first paint and to the page's content on screen.
+    Before the page paints, the window shows black and then the toolkit's own
+    background: any other colour on the sampled rows is the page's."""
+    started = time.monotonic()
+    first = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
+    try:
+        while not (windows := visible_windows(PRODUCT)):
+            if time.monotonic() - started > 60:
+                raise AssertionError("the window was not shown")
+        shown = time.monotonic()
+        watch = WindowWatch(windows[0])
+        try:
+            toolkit, painted = None, None
+            while time.monotonic() - started < 60:
+                colours = watch.row_colours()
+                now = time.monotonic()
+                if toolkit is None and colours and colours != {BLACK}:
+                    toolkit = colours - {BLACK}
+                elif toolkit is not None and painted is None and colours - toolkit - {BLACK}:
+                    painted = now
+                if painted is not None and len(colours) >= CONTENT_COLOURS:
+                    return {"window_shown_s": shown - started, "first_paint_s": painted - started,
+                            "content_s": now - started}
+                time.sleep(0.002)
+            raise AssertionError("the page did not paint")
+        finally:
+            watch.close()
+    finally:
+        first.kill()
+        first.wait()
+        wait_for("the program's processes to end", lambda: not visible_windows(PRODUCT))
+
+
 def second_launch(program, env, window):
     """Seconds from starting a second instance to the hidden window showing."""
     watch = WindowWatch(window)
@@ -156,20 +196,20 @@ def reminder_latency(session, notifications, run, index):
     if not isinstance(answer, dict) or answer.get("error") or answer.get("confirmed") is not True:
         raise AssertionError(f"the reminder was not delivered: {answer}")
     arrived = wait_for("the notification", lambda: notifications.arrivals.get(title))
-    return arrived - answer["dueMs"] / 1000
+    return {"total_s": arrived - answer["dueMs"] / 1000, "to_page_s": (answer["eventMs"] - answer["dueMs"]) / 1000}
 
 
 def one_run(run, options, notifications, log):
     home = tempfile.mkdtemp(prefix="kinetta-bench-")
     env = private_env(home)
+    result = {"plain_launch": plain_launch(options.program, env)}
     session = WebDriverSession(options.program, env)
-    result = {}
     try:
         program_pid = wait_for("the program", lambda: children_running(session.driver.pid, options.program))[0]
         launched = start_time(program_pid)
         paint = wait_for("the first paint", lambda: session.run(FIRST_PAINT), timeout=60)
-        result["first_paint_s"] = paint["at"] / 1000 - launched
-        result["navigation_start_s"] = paint["origin"] / 1000 - launched
+        result["automated_first_paint_s"] = paint["at"] / 1000 - launched
+        result["automated_navigation_start_s"] = paint["origin"] / 1000 - launched
 
         failure = session.run_async(SIGN_UP, f"bench-{run}-{int(time.time())}@example.com",
                                     "benchmark-password", timeout=120)
@@ -180,12 +220,15 @@ def one_run(run, options, notifications, log):
         result["pss_shown_mb"] = shown["pss_mb"]
         result["processes_shown"] = shown["processes"]
         result["other_web_processes"] = shown["other_web_processes"]
-        log(f"run {run}: first paint {result['first_paint_s'] * 1000:.0f} ms "
-            f"(navigation start {result['navigation_start_s'] * 1000:.0f} ms), PSS shown "
+        plain = result["plain_launch"]
+        log(f"run {run}: window {plain['window_shown_s'] * 1000:.0f} ms, first paint "
+            f"{plain['first_paint_s'] * 1000:.0f} ms, content {plain['content_s'] * 1000:.0f} ms; "
+            f"under WebDriver first contentful paint {result['automated_first_paint_s'] * 1000:.0f} ms, PSS shown "
             f"{shown['pss_mb']:.1f} MB, {shown['other_web_processes']} other web processes on the machine")
 
-        result["reminder_s"] = [reminder_latency(session, notifications, run, i)
-                                for i in range(options.reminders)]
+        latencies = [reminder_latency(session, notifications, run, i) for i in range(options.reminders)]
+        result["reminder_s"] = [latency["total_s"] for latency in latencies]
+        result["reminder_to_page_s"] = [latency["to_page_s"] for latency in latencies]
 
         window = wait_for("the main window", lambda: visible_windows(PRODUCT))[0]
         request_close(window)
@@ -200,7 +243,11 @@ def one_run(run, options, notifications, log):
         result["pss_hidden_mb"] = last["pss_mb"]
         result["processes_hidden"] = last["processes"]
         result["idle_cpu_percent"] = 100 * (last["cpu_s"] - first["cpu_s"]) / elapsed
-        result["idle_switches_per_s"] = (last["switches"] - first["switches"]) / elapsed
+        result["idle_cpu_percent_by_process"] = {
+            name.split("[")[0]: 100 * (process["cpu_s"] - first["processes"][name]["cpu_s"]) / elapsed
+            for name, process in last["processes"].items() if name in first["processes"]}
+        result["idle_switches_per_s"] = sum(count - first["switches"][task] for task, count in
+                                            last["switches"].items() if task in first["switches"]) / elapsed
         log(f"run {run}: PSS hidden {last['pss_mb']:.1f} MB, idle CPU "
             f"{result['idle_cpu_percent']:.3f} %, {result['idle_switches_per_s']:.1f} switches/s")
     finally:

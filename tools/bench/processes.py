@@ -68,12 +68,15 @@ def sample(pid):
                 if line.startswith("Pss:"):
                     pss = int(line.split()[1])
                     break
-        switches = 0
+        switches = {}  # per thread: a thread that ends takes its count with it
         for task in os.listdir(f"/proc/{pid}/task"):
             with open(f"/proc/{pid}/task/{task}/status") as file:
-                for line in file:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        switches += int(line.split()[1])
+                switches[task] = sum(int(line.split()[1]) for line in file if line.startswith(
+                    ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+        try:
+            name = os.path.basename(os.readlink(f"/proc/{pid}/exe"))  # the kernel's name is cut at 15
+        except OSError:
+            pass
         return {"pid": pid, "name": name, "pss_kb": pss, "cpu_s": cpu, "switches": switches}
     except (OSError, ValueError, IndexError):
         return None

@@ -17,9 +17,12 @@ def machine():
 
 
 def _values(runs, key, scale):
+    """`key` may name a field of a nested record: "plain_launch.first_paint_s"."""
     values = []
     for run in runs:
-        value = run[key]
+        value = run
+        for part in key.split("."):
+            value = value[part]
         values.extend(v * scale for v in (value if isinstance(value, list) else [value]))
     return values
 
@@ -27,8 +30,26 @@ def _values(runs, key, scale):
 def _row(name, values, unit, digits, target, limit):
     median = statistics.median(values)
     spread = f"{min(values):.{digits}f}–{max(values):.{digits}f}"
-    met = "yes" if median <= limit else "no"
+    met = "—" if limit is None else "yes" if median <= limit else "no"
     return [name, f"{median:.{digits}f} {unit}", spread, str(len(values)), target, met]
+
+
+def _by_process(runs, key):
+    """{process name: [value per run]}, for values kept as {"name[pid]": ...}."""
+    found = {}
+    for run in runs:
+        for name, value in run[key].items():
+            found.setdefault(name.split("[")[0], []).append(value["pss_mb"] if isinstance(value, dict) else value)
+    return found
+
+
+def _process_rows(runs):
+    shown = _by_process(runs, "processes_shown")
+    hidden = _by_process(runs, "processes_hidden")
+    cpu = _by_process(runs, "idle_cpu_percent_by_process")
+    median = lambda values, digits: f"{statistics.median(values):.{digits}f}" if values else "—"  # noqa: E731
+    return [[name, median(shown.get(name, []), 1), median(hidden.get(name, []), 1), median(cpu.get(name, []), 3)]
+            for name in sorted(set(shown) | set(hidden))]
 
 
 def _kb(size):
@@ -43,18 +64,28 @@ def print_report(runs, sizes, options):
              "≤ 120 MB", 120),
         _row(f"CPU while hidden ({hidden}), % of one core", _values(runs, "idle_cpu_percent", 1), "%", 3,
              "< 0.1 %", 0.1),
-        _row("Launch to first paint of the page", _values(runs, "first_paint_s", 1000), "ms", 0,
+        _row("Launch to window shown", _values(runs, "plain_launch.window_shown_s", 1000), "ms", 0, "—",
+             None),
+        _row("Launch to first paint of the page", _values(runs, "plain_launch.first_paint_s", 1000), "ms", 0,
              "< 500 ms", 500),
+        _row("Launch to the page's content on screen", _values(runs, "plain_launch.content_s", 1000), "ms", 0,
+             "—", None),
+        _row("First contentful paint, launched by WebDriver", _values(runs, "automated_first_paint_s", 1000),
+             "ms", 0, "—", None),
         _row("Second launch to window shown", _values(runs, "second_launch_s", 1000), "ms", 0, "—",
-             float("inf")),
+             None),
         _row("Due moment to notification on D-Bus", _values(runs, "reminder_s", 1000), "ms", 1,
              "< 150 ms", 150),
+        _row("  of which due moment to the event in the page", _values(runs, "reminder_to_page_s", 1000), "ms", 1,
+             "—", None),
     ]
     header = ["Measure", "Median", "Spread (min–max)", "Samples", "Target", "Met"]
     print(f"Kinetta benchmark, {datetime.date.today().isoformat()}, {machine()}")
-    print(f"{len(runs)} runs; context switches while hidden: "
+    print(f"Runs: {len(runs)}; context switches while hidden: "
           f"{statistics.median(_values(runs, 'idle_switches_per_s', 1)):.1f}/s (median)\n")
     _print_table(header, rows)
+    print()
+    _print_table(["Process", "PSS shown MB", "PSS hidden MB", "CPU hidden %"], _process_rows(runs))
 
     print()
     size_rows = [[name, s["file"], _kb(s["minified"]), _kb(s["gzip"]), _kb(s["brotli"])]

@@ -1,5 +1,6 @@
-"""Asks the X server directly whether a window is mapped: cheap enough to poll
-every millisecond, unlike a helper process per question."""
+"""Asks the X server directly whether a window is mapped and what a few rows
+of it show: cheap enough to poll every few milliseconds, unlike a helper
+process per question."""
 
 import ctypes
 import time
@@ -20,6 +21,18 @@ class _WindowAttributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
+class _Image(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint32)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+Z_PIXMAP = 2
+ALL_PLANES = 0xFFFFFFFF
+
+
 class WindowWatch:
     def __init__(self, window):
         self._x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -27,6 +40,10 @@ class WindowWatch:
         self._x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                                    ctypes.POINTER(_WindowAttributes)]
         self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11.XGetImage.restype = ctypes.POINTER(_Image)
+        self._x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self._x11.XFree.argtypes = [ctypes.c_void_p]
         self._display = self._x11.XOpenDisplay(None)
         self._window = window
 
@@ -44,6 +61,24 @@ class WindowWatch:
                 return time.monotonic()
             time.sleep(0.001)
         raise AssertionError("the window was not shown")
+
+    def row_colours(self, fractions=(0.25, 0.5, 0.75)):
+        """The set of 0xRRGGBB colours on a few rows across the window (a 24-bit screen)."""
+        attributes = _WindowAttributes()
+        if not self._x11.XGetWindowAttributes(self._display, self._window, ctypes.byref(attributes)):
+            return set()
+        colours = set()
+        for fraction in fractions:
+            image = self._x11.XGetImage(self._display, self._window, 0, int(attributes.height * fraction),
+                                        attributes.width, 1, ALL_PLANES, Z_PIXMAP)
+            if not image:
+                continue
+            row = image.contents
+            if row.bits_per_pixel == 32:
+                colours.update(row.data[i] & 0xFFFFFF for i in range(row.width))
+            self._x11.XFree(ctypes.cast(row.data, ctypes.c_void_p))
+            self._x11.XFree(ctypes.cast(image, ctypes.c_void_p))
+        return colours
 
     def close(self):
         self._x11.XCloseDisplay(self._display)
