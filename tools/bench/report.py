@@ -58,27 +58,21 @@ def _kb(size):
 
 def print_report(runs, sizes, options):
     hidden = f"{options.hidden / 60:g} min" if options.hidden >= 60 else f"{options.hidden:g} s"
-    rows = [
-        _row("PSS, Today page shown", _values(runs, "pss_shown_mb", 1), "MB", 1, "≤ 150 MB", 150),
-        _row(f"PSS, after {hidden} hidden in the tray", _values(runs, "pss_hidden_mb", 1), "MB", 1,
-             "≤ 120 MB", 120),
-        _row(f"CPU while hidden ({hidden}), % of one core", _values(runs, "idle_cpu_percent", 1), "%", 3,
-             "< 0.1 %", 0.1),
-        _row("Launch to window shown", _values(runs, "plain_launch.window_shown_s", 1000), "ms", 0, "—",
-             None),
-        _row("Launch to first paint of the page", _values(runs, "plain_launch.first_paint_s", 1000), "ms", 0,
-             "< 500 ms", 500),
-        _row("Launch to the page's content on screen", _values(runs, "plain_launch.content_s", 1000), "ms", 0,
-             "—", None),
-        _row("First contentful paint, launched by WebDriver", _values(runs, "automated_first_paint_s", 1000),
-             "ms", 0, "—", None),
-        _row("Second launch to window shown", _values(runs, "second_launch_s", 1000), "ms", 0, "—",
-             None),
-        _row("Due moment to notification on D-Bus", _values(runs, "reminder_s", 1000), "ms", 1,
-             "< 150 ms", 150),
-        _row("  of which due moment to the event in the page", _values(runs, "reminder_to_page_s", 1000), "ms", 1,
-             "—", None),
+    # name, field, scale, unit, digits, target, limit
+    measures = [
+        ("PSS, Today page shown", "pss_shown_mb", 1, "MB", 1, "≤ 150 MB", 150),
+        (f"PSS, after {hidden} hidden in the tray", "pss_hidden_mb", 1, "MB", 1, "≤ 120 MB", 120),
+        (f"CPU while hidden ({hidden}), % of one core", "idle_cpu_percent", 1, "%", 3, "< 0.1 %", 0.1),
+        ("Launch to window shown", "plain_launch.window_shown_s", 1000, "ms", 0, "—", None),
+        ("Launch to first paint of the page", "plain_launch.first_paint_s", 1000, "ms", 0, "< 500 ms", 500),
+        ("Launch to the page's content on screen", "plain_launch.content_s", 1000, "ms", 0, "—", None),
+        ("First contentful paint, launched by WebDriver", "automated_first_paint_s", 1000, "ms", 0, "—", None),
+        ("Second launch to window shown", "second_launch_s", 1000, "ms", 0, "—", None),
+        ("Due moment to notification on D-Bus", "reminder_s", 1000, "ms", 1, "< 150 ms", 150),
+        ("  of which due moment to the event in the page", "reminder_to_page_s", 1000, "ms", 1, "—", None),
     ]
+    rows = [_row(name, _values(runs, field, scale), unit, digits, target, limit)
+            for name, field, scale, unit, digits, target, limit in measures]
     header = ["Measure", "Median", "Spread (min–max)", "Samples", "Target", "Met"]
     print(f"Kinetta benchmark, {datetime.date.today().isoformat()}, {machine()}")
     print(f"Runs: {len(runs)}; context switches while hidden: "
