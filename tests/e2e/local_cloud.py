@@ -8,6 +8,8 @@ import socket
 import subprocess
 import urllib.request
 
+from desktop_session import wait_for
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
@@ -43,10 +45,12 @@ class LocalCloud:
         self.started = False
 
     def start(self):
-        busy = [port for port in self.ports if self._taken(port)]
-        if busy:
-            raise AssertionError(f"the local cloud's ports {busy} are held by another program; "
-                                 "stop it (tools/dev-cloud/stop) before the end-to-end tests")
+        # Another suite on this machine may hold the fixed ports for a while.
+        try:
+            wait_for("free ports", lambda: not any(self._taken(port) for port in self.ports), timeout=600, step=2)
+        except AssertionError:
+            raise AssertionError(f"the local cloud's ports {self.ports} stay held by another program; "
+                                 "stop it (tools/dev-cloud/stop) before the end-to-end tests") from None
         subprocess.run([os.path.join(ROOT, "tools", "dev-cloud", "start"), self.state_dir],
                        check=True, timeout=180, stdout=subprocess.DEVNULL)
         self.started = True

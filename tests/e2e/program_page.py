@@ -143,6 +143,8 @@ class ProgramPage:
         os.makedirs(folder, exist_ok=True)
         for width, height in SCREEN_SIZES:
             self.resize(width, height)
+            # Clicks scroll their target into view; a page is shown from its top.
+            self.run("document.querySelectorAll('*').forEach((e) => { e.scrollTop = 0; }); window.scrollTo(0, 0);")
             time.sleep(0.3)  # let the layout settle before it is captured
             self.session.screenshot(os.path.join(folder, f"{name}-{width}x{height}.png"))
         self.resize(*SCREEN_SIZES[0])
