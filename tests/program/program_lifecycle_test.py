@@ -12,6 +12,14 @@ import tempfile
 from desktop_session import TrayHost, request_close, visible_windows, wait_for, window_size
 
 
+def painted(shot):
+    """Takes a screenshot; true once the page shows more than a blank surface."""
+    if subprocess.run(["import", "-window", "root", shot]).returncode != 0:
+        return False
+    colours = subprocess.run(["identify", "-format", "%k", shot], capture_output=True, text=True)
+    return colours.returncode == 0 and int(colours.stdout or 0) > 100
+
+
 def main(program, config_path, artifacts):
     with open(config_path) as file:
         config = json.load(file)
@@ -43,8 +51,8 @@ def main(program, config_path, artifacts):
         assert properties["Title"] == f"{product} \u2014 movement reminders", properties["Title"]
         assert list(tray.menu_labels(item)) == [f"Open {product}", "Quit and stop reminders"]
 
-        wait_for("the page to paint", lambda: subprocess.run(
-            ["import", "-window", "root", os.path.join(artifacts, "program-started.png")]).returncode == 0)
+        shot = os.path.join(artifacts, "program-started.png")
+        wait_for("the page to paint", lambda: painted(shot))
 
         second = subprocess.run([program, "--ignored-argument"], env=env, timeout=30)
         assert second.returncode == 0, second.returncode
