@@ -1,0 +1,64 @@
+"""The local cloud services on the fixed ports the page and the host's content
+security policy are built for, each run with a fresh state directory."""
+
+import json
+import os
+import socket
+import subprocess
+import tempfile
+import urllib.request
+
+from desktop_session import wait_for
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def _post(url, body):
+    request = urllib.request.Request(url, data=json.dumps(body).encode(),
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=30) as response:
+        return json.load(response)
+
+
+class LocalCloud:
+    def __init__(self):
+        with open(os.path.join(ROOT, "app.config.json")) as file:
+            cloud = json.load(file)["cloud"]
+        emulators = cloud["emulators"]
+        self.host = emulators["host"]
+        self.ports = [emulators["authPort"], emulators["firestorePort"], emulators["connectorPort"]]
+        self.auth = f"http://{self.host}:{emulators['authPort']}/identitytoolkit.googleapis.com/v1"
+        self.connector = f"http://{self.host}:{emulators['connectorPort']}"
+        self.api_key = cloud["apiKey"]
+        self.state_dir = tempfile.mkdtemp(prefix="kinetta-pages-cloud-")
+        self.started = False
+
+    def _free(self):
+        for port in self.ports:
+            with socket.socket() as probe:
+                if probe.connect_ex((self.host, port)) == 0:
+                    return False
+        return True
+
+    def start(self):
+        # Another suite may still hold the fixed ports; wait for it to finish.
+        wait_for("the local cloud's ports to be free", self._free, timeout=900, step=2)
+        subprocess.run([os.path.join(ROOT, "tools", "dev-cloud", "start"), self.state_dir],
+                       check=True, timeout=180, stdout=subprocess.DEVNULL)
+        self.started = True
+
+    def stop(self):
+        if self.started:
+            subprocess.run([os.path.join(ROOT, "tools", "dev-cloud", "stop"), self.state_dir],
+                           timeout=120, stdout=subprocess.DEVNULL)
+            self.started = False
+
+    def account_id(self, email, password):
+        answer = _post(f"{self.auth}/accounts:signInWithPassword?key={self.api_key}",
+                       {"email": email, "password": password, "returnSecureToken": True})
+        return answer["localId"]
+
+    def add_connection(self, uid, client_name, scopes, expires_at):
+        """What an assistant's completed consent leaves behind, through the stand-in's helper route."""
+        return _post(f"{self.connector}/emulator/v1/connections",
+                     {"uid": uid, "clientName": client_name, "scopes": scopes, "expiresAt": expires_at})

@@ -1,0 +1,99 @@
+"""The program's page as a user works it through WebDriver: find elements by
+XPath, click them, type into fields, choose files, and read text back."""
+
+import json
+
+from desktop_session import wait_for
+
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+
+def text_is(text):
+    return f"normalize-space()={json.dumps(text)}"
+
+
+def enabled_button(text, scope=""):
+    """A button showing `text` that is neither disabled nor aria-disabled."""
+    return f"{scope}//button[{text_is(text)} and not(@disabled) and not(@aria-disabled)]"
+
+
+def labelled(caption, scope=""):
+    """The control inside the label whose text starts with `caption`."""
+    return (f"{scope}//label[starts-with(normalize-space(), {json.dumps(caption)})]"
+            "//*[self::input or self::textarea or self::select]")
+
+
+def dialog(title):
+    return f"//dialog[@open and @aria-label={json.dumps(title)}]"
+
+
+STATUS = "//main//*[contains(@class,'message') and @role='status']"
+ALERTS = "//*[@role='alert']"
+
+
+class PageDriver:
+    def __init__(self, session):
+        self.session = session
+
+    def _call(self, method, path, body=None):
+        return self.session._call(method, f"/session/{self.session.id}{path}", body)
+
+    def run(self, script, *args):
+        return self.session.run(script, *args)
+
+    def find_all(self, xpath):
+        found = self._call("POST", "/elements", {"using": "xpath", "value": xpath})
+        return [item[ELEMENT] for item in found]
+
+    def wait(self, what, xpath, timeout=60):
+        return wait_for(what, lambda: (self.find_all(xpath) or [None])[0], timeout=timeout)
+
+    def wait_gone(self, what, xpath, timeout=60):
+        wait_for(what, lambda: not self.find_all(xpath), timeout=timeout)
+
+    def click(self, xpath, what=None):
+        element = self.wait(what or xpath, xpath)
+        self._call("POST", f"/element/{element}/click", {})
+
+    def type_into(self, xpath, text):
+        element = self.wait(xpath, xpath)
+        self._call("POST", f"/element/{element}/clear", {})
+        self._call("POST", f"/element/{element}/value", {"text": text})
+
+    def check(self, xpath):
+        element = self.wait(xpath, xpath)
+        if not self._call("GET", f"/element/{element}/selected"):
+            self._call("POST", f"/element/{element}/click", {})
+
+    def choose_file(self, xpath, path):
+        """Element Send Keys with a path, as a user picking the file would."""
+        element = self.wait(xpath, xpath)
+        self._call("POST", f"/element/{element}/value", {"text": path})
+
+    def text_of(self, xpath):
+        found = self.find_all(xpath)
+        return self._call("GET", f"/element/{found[0]}/text") if found else None
+
+    def texts(self, xpath):
+        return [self._call("GET", f"/element/{e}/text") for e in self.find_all(xpath)]
+
+    def wait_text(self, what, xpath, expected, timeout=60):
+        """Waits until the element reads `expected`; the failure names what it read."""
+        seen = [None]
+
+        def reads_expected():
+            seen[0] = self.text_of(xpath)
+            return seen[0] == expected
+
+        try:
+            wait_for(what, reads_expected, timeout=timeout)
+        except AssertionError:
+            raise AssertionError(f"gave up waiting for {what}: wanted {expected!r}, read {seen[0]!r}; "
+                                 f"alerts on the page: {self.texts(ALERTS)}") from None
+
+    def navigate(self, page):
+        self.click(f"//nav[@aria-label='Main navigation']//button[{text_is(page)}]", f"the {page} button")
+        self.wait(f"the {page} page", f"//nav//button[{text_is(page)} and @aria-current='page']")
+
+    def reload(self):
+        self._call("POST", "/refresh", {})
