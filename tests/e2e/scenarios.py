@@ -121,7 +121,7 @@ def scenario_spoken_reminder(ctx):
     ctx.step("a new round falls due with the speaker listening")
     ctx.audio.start_listening()
     events_before = len(page.due_events())
-    due = ctx.start_round(lead_seconds=15)
+    due = ctx.start_round(lead_seconds=10)
     ctx.wait_planned(due)
     ctx.wait_due_event(events_before, timeout=(due - page.now_ms()) / 1000 + 90)
 
@@ -145,13 +145,14 @@ def scenario_answered_in_browser(ctx):
     page = ctx.page
     ctx.step("the desktop plans a new round")
     events_before = len(page.due_events())
-    due = ctx.start_round(lead_seconds=60)
+    due = ctx.start_round(lead_seconds=40)
     ctx.wait_planned(due)
     activities_before = len(ctx.cloud.records(ctx.uid(), "activities"))
     notifications_before = len(ctx.notifications.shown)
 
     ctx.step("a browser device takes the reminders over and answers the round with Done")
-    lead_ms = due - int(time.time() * 1000) - 15_000
+    # The browser's clock starts just past the round's due time, so its prompt shows once it has the reminders.
+    lead_ms = due - int(time.time() * 1000) + 1_000
     device = subprocess.run(
         ["node", os.path.join(HERE, "browser_device.mjs"),
          json.dumps({**ctx.account, "leadMs": lead_ms,
@@ -184,7 +185,7 @@ def scenario_hidden_window(ctx):
     page = ctx.page
     ctx.step("the desktop plans a new round")
     notifications_before = len(ctx.notifications.shown)
-    due = ctx.start_round(lead_seconds=20)
+    due = ctx.start_round(lead_seconds=10)
     ctx.wait_planned(due)
     windows = ctx.windows()
     assert len(windows) == 1, windows
