@@ -15,7 +15,7 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 
 from desktop_session import NotificationServer, TrayHost, wait_for  # noqa: E402
-from local_cloud import LocalCloud  # noqa: E402
+from fixed_port_cloud import LocalCloud  # noqa: E402
 from page_driver import ALERTS, STATUS, PageDriver, dialog, enabled_button, labelled, text_is  # noqa: E402
 from slatebook_export import generated_export  # noqa: E402
 from webdriver_session import WebDriverSession  # noqa: E402
