@@ -24,7 +24,8 @@ def button(text):
 
 def field(label):
     """The control inside the label whose caption starts with `label`."""
-    return f"//label[starts-with(normalize-space(), {json.dumps(label)})]//*[self::input or self::textarea or self::select]"
+    control = "*[self::input or self::textarea or self::select]"
+    return f"//label[starts-with(normalize-space(), {json.dumps(label)})]//{control}"
 
 
 PROMPT = "//section[@aria-label='Time to move']"

@@ -103,7 +103,7 @@ def scenario_new_user_reminded(ctx):
     assert [(a["name"], a["status"]) for a in stored] == [(ONLY_MOVE, "done")], stored
     ctx.screenshots("today-logged")
     page.navigate("Activity")
-    page.wait(f"the logged move in Activity", f"//main//*[{text_is(ONLY_MOVE)}]")
+    page.wait("the logged move in Activity", f"//main//*[{text_is(ONLY_MOVE)}]")
     ctx.screenshots("activity")
     page.navigate("Today")
 
@@ -121,7 +121,7 @@ def scenario_spoken_reminder(ctx):
     ctx.step("a new round falls due with the speaker listening")
     ctx.audio.start_listening()
     events_before = len(page.due_events())
-    due = ctx.start_round(lead_seconds=10)
+    due = ctx.start_round(lead_seconds=15)
     ctx.wait_planned(due)
     ctx.wait_due_event(events_before, timeout=(due - page.now_ms()) / 1000 + 90)
 
@@ -185,7 +185,7 @@ def scenario_hidden_window(ctx):
     page = ctx.page
     ctx.step("the desktop plans a new round")
     notifications_before = len(ctx.notifications.shown)
-    due = ctx.start_round(lead_seconds=10)
+    due = ctx.start_round(lead_seconds=15)
     ctx.wait_planned(due)
     windows = ctx.windows()
     assert len(windows) == 1, windows
