@@ -26,6 +26,7 @@ RHYTHM = "//section[h2[normalize-space()='Your rhythm']]"
 REVIEW = dialog("Review your Slatebook import")
 CONNECTION_ROW = "//div[contains(@class,'connection-row')]"
 
+
 def card(name):
     return f"//article[contains(@class,'move-card')][.//h3[{text_is(name)}]]"
 
@@ -169,8 +170,12 @@ def main(program, artifacts):
                 except Exception:
                     failures.append(flow.__name__)
                     print(f"{flow.__name__}: FAILED\n{traceback.format_exc()}")
-                    ctx.screenshot(f"{flow.__name__}-failed")
-                    page.run("document.querySelectorAll('dialog[open]').forEach((d) => d.close());")
+                    try:
+                        ctx.screenshot(f"{flow.__name__}-failed")
+                        # Leave no dialog over the page for the next flow.
+                        page.run("document.querySelectorAll('dialog[open]').forEach((d) => d.close());")
+                    except AssertionError:
+                        pass
         finally:
             ctx.session.close()
     finally:
