@@ -160,8 +160,8 @@ std::string preferred_language_tag() {
     const gchar* const* names = g_get_language_names();
     for (int i = 0; names && names[i]; ++i) {
         std::string name = names[i];
-        if (name == "C" || name == "POSIX") continue;
         name = name.substr(0, name.find_first_of(".@"));
+        if (name.empty() || name == "C" || name == "POSIX") continue;
         for (char& c : name) {
             if (c == '_') c = '-';
         }
