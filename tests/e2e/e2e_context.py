@@ -1,14 +1,13 @@
 """What the scenarios share: the running program and its page, the desktop
 session's recorders, the local cloud, the account, and the day on screen."""
 
-import json
 import math
 import os
 import subprocess
 import time
 
 from desktop_session import visible_windows, wait_for
-from program_page import DIALOG, ProgramPage, button, field
+from program_page import DIALOG, ProgramPage, button, field, literal
 
 MINUTE_MS = 60_000
 PLANNED_KEY = "knt-planned-reminder-v1"
@@ -59,7 +58,7 @@ class E2EContext:
         """Opens a day action's dialog, sets its time and confirms it."""
         page = self.page
         page.click(button(title), f"the {title} button")
-        page.wait(f"the {title} dialog", f"{DIALOG}[@aria-label={json.dumps(title)}]")
+        page.wait(f"the {title} dialog", f"{DIALOG}[@aria-label={literal(title)}]")
         page.set_value(field("Time"), page.local_minute(at_ms))
         page.click(DIALOG + button("Confirm"), "Confirm")
         try:

@@ -12,9 +12,14 @@ ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 SCREEN_SIZES = [(1220, 880), (380, 700)]
 
 
+def literal(text):
+    """An XPath string literal (XPath has no escapes: pick the other quote)."""
+    return f"'{text}'" if '"' in text else f'"{text}"'
+
+
 def text_is(text):
     """XPath test for an element whose visible text is exactly `text`."""
-    return f"normalize-space()={json.dumps(text)}"
+    return f"normalize-space()={literal(text)}"
 
 
 def button(text):
@@ -25,7 +30,7 @@ def button(text):
 def field(label):
     """The control inside the label whose caption starts with `label`."""
     control = "*[self::input or self::textarea or self::select]"
-    return f"//label[starts-with(normalize-space(), {json.dumps(label)})]//{control}"
+    return f"//label[starts-with(normalize-space(), {literal(label)})]//{control}"
 
 
 PROMPT = "//section[@aria-label='Time to move']"

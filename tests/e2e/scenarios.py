@@ -10,7 +10,7 @@ import tempfile
 import time
 
 from desktop_session import request_close, wait_for
-from program_page import FIGURE, PROMPT, STATUS, button, field, text_is
+from program_page import FIGURE, PROMPT, STATUS, button, field, literal, text_is
 
 PHRASE = "Kinetta. The chair can wait."
 BODY = "Time for 5 minutes of EXO cycle."
@@ -40,7 +40,7 @@ def sign_up_and_set_up(ctx):
     ctx.step("My moves: only EXO cycle stays on, so the round's move is known")
     page.navigate("My moves")
     for name in OTHER_STARTERS:
-        page.click(f"//input[@aria-label={json.dumps('Enable ' + name)} and not(@disabled)]", f"the switch of {name}")
+        page.click(f"//input[@aria-label={literal('Enable ' + name)} and not(@disabled)]", f"the switch of {name}")
         page.wait(f"{name} switched off", f"//article[contains(@class,'disabled')][.//h3[{text_is(name)}]]")
         page.wait_idle()
     page.wait_text("the move count", "//*[contains(@class,'move-count')]", "40 of 40 moves · 1 enabled for reminders")
