@@ -4,7 +4,6 @@ take viewport screenshots at the window sizes the page is designed for."""
 
 import json
 import os
-import time
 
 from desktop_session import wait_for
 
@@ -150,8 +149,9 @@ class ProgramPage:
         for width, height in SCREEN_SIZES:
             self.resize(width, height)
             # Clicks scroll their target into view; a page is shown from its top.
-            self.run("document.querySelectorAll('*').forEach((e) => { e.scrollTop = 0; }); window.scrollTo(0, 0);")
-            time.sleep(0.3)  # let the layout settle before it is captured
+            self.run_async("document.querySelectorAll('*').forEach((e) => { e.scrollTop = 0; });"
+                           "window.scrollTo(0, 0);"
+                           "await new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)));")
             self.session.screenshot(os.path.join(folder, f"{name}-{width}x{height}.png"))
         self.resize(*SCREEN_SIZES[0])
 

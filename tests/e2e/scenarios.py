@@ -4,6 +4,7 @@ scenario takes up where the one before left the account and its day."""
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -217,6 +218,7 @@ def scenario_domain_vectors(ctx):
         in_node = json.load(file)
     with open(os.path.join(folder, "vectors.js")) as file:
         bundle = file.read()
+    shutil.rmtree(folder)
 
     ctx.step("evaluate the same bundle in the program's web view")
     # As text, so the engine's own key order survives the trip through WebDriver.
