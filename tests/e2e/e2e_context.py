@@ -7,7 +7,8 @@ import subprocess
 import time
 
 from desktop_session import visible_windows, wait_for
-from program_page import DIALOG, ProgramPage, button, field, literal
+from page_driver import dialog, enabled_button, labelled
+from program_page import ProgramPage
 
 MINUTE_MS = 60_000
 PLANNED_KEY = "knt-planned-reminder-v1"
@@ -57,12 +58,12 @@ class E2EContext:
     def day_action(self, title, at_ms):
         """Opens a day action's dialog, sets its time and confirms it."""
         page = self.page
-        page.click(button(title), f"the {title} button")
-        page.wait(f"the {title} dialog", f"{DIALOG}[@aria-label={literal(title)}]")
-        page.set_value(field("Time"), page.local_minute(at_ms))
-        page.click(DIALOG + button("Confirm"), "Confirm")
+        page.click(enabled_button(title), f"the {title} button")
+        page.wait(f"the {title} dialog", dialog(title))
+        page.set_value(labelled("Time", dialog(title)), page.local_minute(at_ms))
+        page.click(enabled_button("Confirm", dialog(title)), "Confirm")
         try:
-            page.wait_gone(f"the {title} dialog to close", DIALOG, timeout=60)
+            page.wait_gone(f"the {title} dialog to close", dialog(title), timeout=60)
         except AssertionError:
             raise AssertionError(f"{title} was refused: {page.error_lines()}") from None
 

@@ -18,7 +18,7 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "program")]
 from audio_sink import NullAudioSink  # noqa: E402
 from desktop_session import NotificationServer, TrayHost  # noqa: E402
 from e2e_context import E2EContext  # noqa: E402
-from local_cloud import ROOT, LocalCloud  # noqa: E402
+from local_cloud import ROOT, RecordsCloud  # noqa: E402
 from scenarios import run_all  # noqa: E402
 from webdriver_session import WebDriverSession  # noqa: E402
 
@@ -44,7 +44,7 @@ def main(program, artifacts, *only):
     home, env = private_home()
     audio = NullAudioSink(os.path.join(home, "pulse"))
     env.update(audio.client_env())
-    cloud = LocalCloud(os.path.join(home, "cloud"))
+    cloud = RecordsCloud()
     session = None
     try:
         cloud.start()

@@ -11,7 +11,8 @@ import tempfile
 import time
 
 from desktop_session import request_close, wait_for
-from program_page import FIGURE, PROMPT, STATUS, button, field, literal, text_is
+from page_driver import STATUS, enabled_button, labelled, text_is
+from program_page import FIGURE, PROMPT
 
 PHRASE = "Kinetta. The chair can wait."
 BODY = "Time for 5 minutes of EXO cycle."
@@ -26,22 +27,22 @@ def sign_up_and_set_up(ctx):
     page = ctx.page
     ctx.step("the welcome page offers sign-in once the account service is ready")
     page.wait("the welcome heading", f"//h2[{text_is('Hello, you.')}]")
-    page.wait("an enabled sign-in button", button("Sign in"))
+    page.wait("an enabled sign-in button", enabled_button("Sign in"))
     ctx.screenshots("welcome")
 
     ctx.step("a new user creates an account")
-    page.click(button("Create an account"))
+    page.click(enabled_button("Create an account"))
     page.wait("the sign-up heading", f"//h2[{text_is('Make yourself at home.')}]")
-    page.type_into(field("Email"), ctx.account["email"])
-    page.type_into(field("Password"), ctx.account["password"])
-    page.click(button("Create account"))
+    page.type_into(labelled("Email"), ctx.account["email"])
+    page.type_into(labelled("Password"), ctx.account["password"])
+    page.click(enabled_button("Create account"))
     page.wait("the signed-in shell", "//nav[@aria-label='Main navigation']", timeout=90)
     page.wait_text("the new user's Today page", FIGURE, "Let’s go")
 
     ctx.step("My moves: only EXO cycle stays on, so the round's move is known")
     page.navigate("My moves")
     for name in OTHER_STARTERS:
-        page.click(f"//input[@aria-label={literal('Enable ' + name)} and not(@disabled)]", f"the switch of {name}")
+        page.click(f"//input[@aria-label='Enable {name}' and not(@disabled)]", f"the switch of {name}")
         page.wait(f"{name} switched off", f"//article[contains(@class,'disabled')][.//h3[{text_is(name)}]]")
         page.wait_idle()
     page.wait_text("the move count", "//*[contains(@class,'move-count')]", "40 of 40 moves · 1 enabled for reminders")
@@ -49,8 +50,8 @@ def sign_up_and_set_up(ctx):
 
     ctx.step("Settings: reminders every 5 active minutes")
     page.navigate("Settings")
-    page.type_into(field("Remind me every"), str(ctx.interval_minutes))
-    page.click(button("Save preferences"))
+    page.type_into(labelled("Remind me every"), str(ctx.interval_minutes))
+    page.click(enabled_button("Save preferences"))
     page.wait_text("the saved preferences", STATUS, SAVED)
     page.wait_text("the example reminder", "//*[contains(@class,'reminder-preview')]/p[2]", BODY)
     ctx.screenshots("settings")
@@ -95,7 +96,7 @@ def scenario_new_user_reminded(ctx):
     assert ctx.planned()["round"] == record["round"] and ctx.planned()["delivered"], ctx.planned()
 
     ctx.step("Done logs the move and restarts the countdown")
-    page.click(PROMPT + button("Done"))
+    page.click(enabled_button("Done", PROMPT))
     page.wait_text("the status line", STATUS, LOGGED)
     page.wait_gone("the prompt to leave", PROMPT)
     page.wait_text("the restarted countdown", FIGURE, "5 min")
@@ -116,7 +117,7 @@ def scenario_spoken_reminder(ctx):
     ctx.step("Settings: read the phrase and exercise aloud")
     page.navigate("Settings")
     page.click("//input[@name='speak' and not(@disabled)]", "the speech check box")
-    page.click(button("Save preferences"))
+    page.click(enabled_button("Save preferences"))
     page.wait_text("the saved preferences", STATUS, SAVED)
 
     ctx.step("a new round falls due with the speaker listening")
