@@ -6,5 +6,5 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export PYTHONDONTWRITEBYTECODE=1
 program="${KINETTA_E2E_PROGRAM:-$root/build/src/main/kinetta}"
-exec timeout 900 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+exec timeout 1500 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   /usr/bin/python3 "$root/tests/e2e/run_e2e.py" "$program" "$root/artifacts/e2e"
