@@ -73,9 +73,9 @@ class E2EContext:
 
     def start_round(self, lead_seconds):
         """Ends the open day at its own start and starts a new one so far back
-        that its first reminder falls due at the next whole minute at least
-        `lead_seconds` from now; answers that due time. A user who forgot to
-        start the day does the same with the dialog's time field."""
+        (the dialogs take earlier times) that its first reminder falls due at
+        the next whole minute at least `lead_seconds` from now; answers that
+        due time. Rounds come in a minute or two instead of a full interval."""
         self.page.navigate("Today")
         self.page.record_due_events()
         if self.day_start_ms is not None:
