@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "program"))
 
 from bundle_sizes import shipped_sizes  # noqa: E402
 from desktop_session import NotificationServer, TrayHost, request_close, visible_windows, wait_for  # noqa: E402
-from processes import children_running, start_time, tree_sample  # noqa: E402
+from processes import children_running, start_time, tree_resident_once_kb, tree_sample  # noqa: E402
 from report import print_report  # noqa: E402
 from webdriver_session import WebDriverSession  # noqa: E402
 from window_state import WindowWatch  # noqa: E402
@@ -102,6 +102,7 @@ class TimedNotifications(NotificationServer):
 def tree_totals(root):
     processes = tree_sample(root)
     return {"pss_mb": sum(p["pss_kb"] for p in processes) / 1024,
+            "resident_once_mb": tree_resident_once_kb([p["pid"] for p in processes]) / 1024,
             "cpu_s": sum(p["cpu_s"] for p in processes),
             "switches": {f'{p["pid"]}/{tid}': count for p in processes for tid, count in p["switches"].items()},
             "processes": {f'{p["name"]}[{p["pid"]}]': {"pss_mb": round(p["pss_kb"] / 1024, 1),
@@ -218,6 +219,7 @@ def one_run(run, options, notifications, log):
         time.sleep(options.settle)
         shown = tree_totals(program_pid)
         result["pss_shown_mb"] = shown["pss_mb"]
+        result["resident_once_shown_mb"] = shown["resident_once_mb"]
         result["processes_shown"] = shown["processes"]
         result["other_web_processes"] = shown["other_web_processes"]
         plain = result["plain_launch"]
@@ -241,6 +243,7 @@ def one_run(run, options, notifications, log):
         first, last = result["hidden_timeline"][0], result["hidden_timeline"][-1]
         elapsed = last["t"] - first["t"]
         result["pss_hidden_mb"] = last["pss_mb"]
+        result["resident_once_hidden_mb"] = last["resident_once_mb"]
         result["processes_hidden"] = last["processes"]
         result["idle_cpu_percent"] = 100 * (last["cpu_s"] - first["cpu_s"]) / elapsed
         result["idle_cpu_percent_by_process"] = {

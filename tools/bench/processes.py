@@ -2,6 +2,7 @@
 CPU time and context switches, read from /proc."""
 
 import os
+import struct
 import time
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -84,3 +85,44 @@ def sample(pid):
 
 def tree_sample(root):
     return [s for s in (sample(pid) for pid in descendants(root)) if s]
+
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+PRESENT = 1 << 63
+FRAME_MASK = (1 << 55) - 1
+
+
+def _resident_frames(pid):
+    """Physical frames of `pid`'s resident pages (needs root to see frame numbers)."""
+    frames = set()
+    ranges = []
+    with open(f"/proc/{pid}/smaps") as file:
+        current = None
+        for line in file:
+            first = line.split(None, 1)[0]
+            if "-" in first and not first.endswith(":"):
+                start, end = (int(part, 16) for part in first.split("-"))
+                current = (start, end)
+            elif first == "Rss:" and int(line.split()[1]) > 0:
+                ranges.append(current)
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for start, end in ranges:
+            pagemap.seek(start // PAGE * 8)
+            data = pagemap.read((end - start) // PAGE * 8)
+            for (entry,) in struct.iter_unpack("<Q", data):
+                if entry & PRESENT:
+                    frames.add(entry & FRAME_MASK)
+    return frames
+
+
+def tree_resident_once_kb(pids):
+    """The tree's resident memory with each physical page counted once, however
+    many of its processes map it: unlike PSS it does not shrink when other
+    programs (another WebKit program, say) share the same library pages."""
+    frames = set()
+    for pid in pids:
+        try:
+            frames |= _resident_frames(pid)
+        except OSError:
+            pass  # gone meanwhile
+    return len(frames) * PAGE // 1024

@@ -62,6 +62,9 @@ def print_report(runs, sizes, options):
     measures = [
         ("PSS, Today page shown", "pss_shown_mb", 1, "MB", 1, "≤ 150 MB", 150),
         (f"PSS, after {hidden} hidden in the tray", "pss_hidden_mb", 1, "MB", 1, "≤ 120 MB", 120),
+        ("Resident, each page counted once, Today page shown", "resident_once_shown_mb", 1, "MB", 1, "—", None),
+        (f"Resident, each page counted once, after {hidden} hidden", "resident_once_hidden_mb", 1, "MB", 1, "—",
+         None),
         (f"CPU while hidden ({hidden}), % of one core", "idle_cpu_percent", 1, "%", 3, "< 0.1 %", 0.1),
         ("Launch to window shown", "plain_launch.window_shown_s", 1000, "ms", 0, "—", None),
         ("Launch to first paint of the page", "plain_launch.first_paint_s", 1000, "ms", 0, "< 500 ms", 500),
