@@ -1,15 +1,23 @@
 """The program's page as a user works it through WebDriver: find elements by
 XPath, click them, type into fields, choose files, and read text back."""
 
-import json
-
 from desktop_session import wait_for
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
+def literal(text):
+    """An XPath string literal; typographic characters stay as they are."""
+    if '"' not in text:
+        return f'"{text}"'
+    if "'" not in text:
+        return f"'{text}'"
+    pieces = text.split('"')
+    return "concat(" + ", '\"', ".join(f'"{piece}"' for piece in pieces) + ")"
+
+
 def text_is(text):
-    return f"normalize-space()={json.dumps(text)}"
+    return f"normalize-space()={literal(text)}"
 
 
 def enabled_button(text, scope=""):
@@ -19,12 +27,12 @@ def enabled_button(text, scope=""):
 
 def labelled(caption, scope=""):
     """The control inside the label whose text starts with `caption`."""
-    return (f"{scope}//label[starts-with(normalize-space(), {json.dumps(caption)})]"
+    return (f"{scope}//label[starts-with(normalize-space(), {literal(caption)})]"
             "//*[self::input or self::textarea or self::select]")
 
 
 def dialog(title):
-    return f"//dialog[@open and @aria-label={json.dumps(title)}]"
+    return f"//dialog[@open and @aria-label={literal(title)}]"
 
 
 STATUS = "//main//*[contains(@class,'message') and @role='status']"
