@@ -303,10 +303,12 @@ def main(arguments):
     sizes = shipped_sizes(options.dist)
     notifications = TimedNotifications()
     TrayHost()
-    runs = [one_run(run, options, notifications, log) for run in range(1, options.runs + 1)]
-    if options.json:
-        with open(options.json, "w") as file:
-            json.dump({"options": vars(options), "runs": runs, "sizes": sizes}, file, indent=1)
+    runs = []
+    for run in range(1, options.runs + 1):
+        runs.append(one_run(run, options, notifications, log))
+        if options.json:  # after every run, so a failed run leaves the others
+            with open(options.json, "w") as file:
+                json.dump({"options": vars(options), "runs": runs, "sizes": sizes}, file, indent=1)
     print_report(runs, sizes, options)
 
 
