@@ -281,8 +281,8 @@ def parse_options(arguments):
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "src", "main", "kinetta"),
                         help="a build that allows automation (scripts/build --tests)")
-    parser.add_argument("--dist", default=os.path.join(ROOT, "web", "dist"))
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--dist", default=os.path.join(ROOT, "web", "dist"), help="the built page")
+    parser.add_argument("--runs", type=int, default=3, help="runs, each with a fresh home")
     parser.add_argument("--hidden", type=float, default=600, help="seconds hidden in the tray")
     parser.add_argument("--settle", type=float, default=10, help="seconds after sign-in before measuring")
     parser.add_argument("--reminders", type=int, default=5, help="reminders per run")
