@@ -89,6 +89,12 @@ public:
                                              "is-controlled-by-automation", automation, nullptr));
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
+        // A small page needs no GPU compositing; without a GPU it would load a
+        // software renderer into two processes. WebDriver screenshots need it.
+        if (!automation) {
+            webkit_settings_set_hardware_acceleration_policy(
+                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
