@@ -4,6 +4,7 @@ import type { ShellPageProps } from '../../app/pageProps';
 import { toLocalInputValue } from '../../app/formatters';
 import type { Activity } from '../../domain/records';
 import { AppButton } from '../../ui/AppButton';
+import { AmountFields } from '../AmountFields';
 import { activityFromForm } from './saveActivity';
 
 export const deleteQuestion = 'Delete this activity from your history?';
@@ -41,16 +42,7 @@ function ActivityForm({ activity, stored, props }: { activity: Activity; stored:
           What did you do?
           <input name="name" maxLength={160} required defaultValue={activity.name} />
         </label>
-        <div className="form-row">
-          <label>
-            Amount
-            <input type="number" name="amount" min="0.01" max="100000" step="any" required defaultValue={activity.amount} />
-          </label>
-          <label>
-            Unit
-            <input name="unit" list="units" maxLength={30} required defaultValue={activity.unit} />
-          </label>
-        </div>
+        <AmountFields amount={activity.amount} unit={activity.unit} />
         <label>
           When
           <input

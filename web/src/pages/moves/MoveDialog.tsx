@@ -5,6 +5,7 @@ import { exerciseCategories } from '../../domain/catalogue';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
+import { AmountFields } from '../AmountFields';
 import { CategoryOptions } from './CategoryOptions';
 
 export const moveSavedText = 'Move saved.';
@@ -54,16 +55,7 @@ export function MoveDialog({ editingMove, setEditingMove, appState, errorText, b
           Move name
           <input name="name" type="text" maxLength={160} required defaultValue={move.name} />
         </label>
-        <div className="form-row">
-          <label>
-            Amount
-            <input name="amount" type="number" min="0.01" max="100000" step="any" required defaultValue={move.amount} />
-          </label>
-          <label>
-            Unit
-            <input name="unit" type="text" list="units" maxLength={30} required defaultValue={move.unit} />
-          </label>
-        </div>
+        <AmountFields amount={move.amount} unit={move.unit} />
         <label>
           Category
           <select name="category" defaultValue={initialCategory(move)}>
