@@ -27,8 +27,9 @@ window.__knt = {
   }),
   // Schedules a reminder due now and confirms its event; answers what happened.
   // The page itself cancels the host's reminder while it starts up, which can
-  // land after ours: then schedule again.
+  // land after ours, before or after it fell due: then schedule again.
   remind: async (title, body, sound, voiceFile) => {
+    let outcome = null;
     for (let attempt = 0; attempt < 10; attempt++) {
       const token = crypto.randomUUID();
       const due = window.__knt.due(token, 5000);
@@ -38,8 +39,10 @@ window.__knt = {
       if (!event) continue;
       const confirmed = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
       const again = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
-      return { scheduled, payload: event.payload, token, confirmed, again };
+      outcome = { scheduled, payload: event.payload, token, confirmed, again };
+      if (confirmed === true) return outcome;
     }
+    if (outcome) return outcome;
     throw new Error('the reminder never fell due');
   },
 };
