@@ -53,7 +53,7 @@ describe('the due prompt', () => {
 
     await act(() => shown.props!.completePrompt('done'));
 
-    expect((await screen.findByRole('status')).textContent).toBe('Nice one. Movement logged.');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Nice one. Movement logged.'));
     const logged = repository.stored.activities;
     expect(logged).toHaveLength(1);
     expect(logged[0]).toMatchObject({ exerciseId: move.id, name: move.name, amount: move.amount, unit: move.unit, status: 'done', note: '' });
@@ -67,7 +67,7 @@ describe('the due prompt', () => {
     const { repository } = await shellWith(dueState());
     await waitFor(() => expect(shown.props?.promptMove).toBeTruthy());
     await act(() => shown.props!.completePrompt('skipped'));
-    expect((await screen.findByRole('status')).textContent).toBe('Skipped. Another nudge next time.');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Skipped. Another nudge next time.'));
     expect(repository.stored.activities[0].status).toBe('skipped');
   });
 
@@ -78,7 +78,7 @@ describe('the due prompt', () => {
     act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
     await act(() => shown.props!.completePrompt('done'));
     expect(repository.stored.activities).toHaveLength(0);
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('');
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
@@ -87,7 +87,7 @@ describe('the due prompt', () => {
     act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
     await act(() => shown.props!.completePrompt('done'));
     expect(repository.stored.activities).toHaveLength(0);
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('');
   });
 });
 

@@ -24,7 +24,7 @@ async function openActivity(activities: Activity[] = []) {
 
 const rowNames = () => [...document.querySelectorAll('.activity-row strong')].map((row) => row.textContent);
 const totals = () => [...document.querySelectorAll('.totals > span')].map((span) => span.textContent);
-const statusLine = () => screen.queryByRole('status')?.textContent ?? null;
+const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
 const userClick = (name: RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 

@@ -54,7 +54,7 @@ const dayButtons = () =>
     .map((button) => button.textContent);
 const figure = () => textOf('.countdown-ring strong');
 const prompt = () => screen.queryByRole('region', { name: 'Time to move' });
-const statusLine = () => screen.queryByRole('status')?.textContent ?? null;
+const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
 const pageAlert = () => document.querySelector('.content > .message.error')?.textContent ?? null;
 const isDisabled = (element: HTMLElement) =>
   element.getAttribute('aria-disabled') === 'true' || (element as HTMLButtonElement).disabled;
@@ -159,6 +159,27 @@ describe('the day action dialog', () => {
     advanceClock(1000);
     expect(figure()).toBe('60 min');
     expect(textOf('.stats article:nth-child(2) strong')).toBe('0h 0mbreaks excluded');
+  });
+
+  it('takes the keyboard to the time and gives it back to the day buttons as the day starts and ends', async () => {
+    const { repository, user } = await renderSignedIn();
+    const focused = () => document.activeElement as HTMLElement;
+    screen.getByRole('button', { name: 'Start my day' }).focus();
+    await user.keyboard('{Enter}');
+    expect(focused()).toBe(timeField());
+    await user.keyboard('{Enter}');
+    expect(repository.stored.day?.status).toBe('working');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(focused().textContent).toBe('Take a break');
+
+    advanceClock(2 * minute);
+    await user.tab();
+    expect(focused().textContent).toBe('End my day');
+    await user.keyboard('{Enter}');
+    expect(focused()).toBe(timeField());
+    await user.keyboard('{Enter}');
+    expect(repository.stored.day?.status).toBe('ended');
+    expect(focused().textContent).toBe('Start my day');
   });
 
   it('keeps its maximum at the current minute as the clock runs', async () => {
