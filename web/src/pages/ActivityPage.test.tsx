@@ -183,6 +183,21 @@ describe('the activity dialog', () => {
     expect(rowNames()).toEqual(['Squats']);
   });
 
+  it('keeps the dialog opened while an earlier save still ran, with what was typed in it', async () => {
+    const { repository, user } = await openActivity([activity('a-1'), activity('a-2', { name: 'Lunges' })]);
+    const release = repository.holdNextSave();
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
+    await user.click(screen.getByRole('button', { name: /Lunges/ }));
+    await user.clear(field('What did you do?'));
+    await user.type(field('What did you do?'), 'Deep lunges');
+    release();
+    await vi.waitFor(() => expect(statusLine()).toBe('Activity saved.'));
+    expect(screen.getByRole('dialog', { name: 'Edit activity' })).toBeTruthy();
+    expect(field('What did you do?').value).toBe('Deep lunges');
+  });
+
   it('disables Save and Delete while an action runs', async () => {
     const { repository, user } = await openActivity([activity('a-1')]);
     let release!: () => void;

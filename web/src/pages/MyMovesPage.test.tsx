@@ -223,6 +223,21 @@ describe('the move dialog', () => {
     expect(repository.stored.exercises).toHaveLength(40);
   });
 
+  it('keeps the dialog opened while an earlier save still ran, with what was typed in it', async () => {
+    const { user, repository } = await openMoves();
+    const release = repository.holdNextSave();
+    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
+    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await user.click(within(dialog()).getByRole('button', { name: 'Close' }));
+    await user.click(screen.getByRole('button', { name: 'Add a move' }));
+    await user.type(field('Move name'), 'Stair climb');
+    release();
+    await waitFor(() => expect(statusLine()).toBe('Move saved.'));
+    expect(screen.getByRole('dialog', { name: 'Add a move' })).toBeTruthy();
+    expect(field('Move name').value).toBe('Stair climb');
+  });
+
   it('edits a catalogue move under its own id, keeping fields the form does not show', async () => {
     const imported = { ...exerciseCatalogue[0], sourceKey: 'slatebook:swings' };
     const { user, repository } = await openMoves(stateWith({ exercises: [imported, ...exerciseCatalogue.slice(1)] }));

@@ -1,5 +1,6 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
+import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellPageProps } from '../../app/pageProps';
 import { exerciseCategories } from '../../domain/catalogue';
 import type { Exercise } from '../../domain/records';
@@ -31,12 +32,10 @@ function initialCategory(move: Exercise): string {
     : 'Other';
 }
 
-// Adds or edits a move. The saved move is the one opened with the validated
-// fields laid over it, so its id and fields the form does not show stay.
-export function MoveDialog({ editingMove, setEditingMove, appState, errorText, busy, runBusy, repository }: ShellPageProps) {
-  if (!editingMove) return null;
-  const move = editingMove;
-  const stored = appState.exercises.some((entry) => entry.id === move.id);
+function MoveForm({ move, stored, props }: { move: Exercise; stored: boolean; props: ShellPageProps }) {
+  const { setEditingMove, errorText, busy, runBusy, repository } = props;
+  const close = () => setEditingMove(null);
+  const closeIfShown = useCloseIfShown(close);
 
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -44,13 +43,13 @@ export function MoveDialog({ editingMove, setEditingMove, appState, errorText, b
     void runBusy(async () => {
       const valid = exerciseSchema.parse(fields);
       await repository.save({ collection: 'exercises', value: { ...move, ...valid } });
-      setEditingMove(null);
+      closeIfShown();
     }, moveSavedText);
   };
 
   return (
-    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={() => setEditingMove(null)} error={errorText}>
-      <form key={move.id} onSubmit={submit}>
+    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={close} error={errorText}>
+      <form onSubmit={submit}>
         <label>
           Move name
           <input name="name" type="text" maxLength={160} required defaultValue={move.name} />
@@ -81,4 +80,13 @@ export function MoveDialog({ editingMove, setEditingMove, appState, errorText, b
       </form>
     </Modal>
   );
+}
+
+// Adds or edits a move. The saved move is the one opened with the validated
+// fields laid over it, so its id and fields the form does not show stay.
+export function MoveDialog(props: ShellPageProps) {
+  const { editingMove, appState } = props;
+  if (!editingMove) return null;
+  const stored = appState.exercises.some((entry) => entry.id === editingMove.id);
+  return <MoveForm key={editingMove.id} move={editingMove} stored={stored} props={props} />;
 }
