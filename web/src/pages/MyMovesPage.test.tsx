@@ -73,6 +73,20 @@ describe('the move library', () => {
     expect(shown).toEqual(names ?? expected.map((m) => m.name).sort());
   });
 
+  it.each([
+    ['a category that is not one of ours', { category: 'Yoga' }],
+    ['no category', {}],
+  ])('shows a move with %s under “Other”, counted and filtered there', async (_label, extra: Partial<Exercise>) => {
+    const odd = move('odd-1', 'Sun salutation', true, { category: undefined, ...extra });
+    const { user } = await openMoves(stateWith({ exercises: [...exerciseCatalogue, odd] }));
+    expect(countLine()).toBe('41 of 41 moves · 6 enabled for reminders');
+    expect(sectionNames().at(-1)).toBe('Other');
+    expect(cardNames('Other')).toEqual(['Sun salutation']);
+    await user.selectOptions(screen.getByRole('combobox', { name: 'Movement category' }), 'Other');
+    expect(countLine()).toBe('1 of 41 moves · 6 enabled for reminders');
+    expect(cardNames('Other')).toEqual(['Sun salutation']);
+  });
+
   it('offers every category in order after “All categories” and shows the empty state when nothing matches', async () => {
     const { user } = await openMoves();
     const options = within(screen.getByRole('combobox', { name: 'Movement category' })).getAllByRole('option');

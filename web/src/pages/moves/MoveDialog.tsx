@@ -2,12 +2,12 @@ import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellPageProps } from '../../app/pageProps';
-import { exerciseCategories } from '../../domain/catalogue';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
 import { AmountFields } from '../AmountFields';
 import { CategoryOptions } from './CategoryOptions';
+import { categoryOf } from './moveFilters';
 
 export const moveSavedText = 'Move saved.';
 
@@ -24,12 +24,6 @@ function fieldsOf(form: HTMLFormElement) {
     tip: text('tip'),
     enabled: data.get('enabled') !== null,
   };
-}
-
-function initialCategory(move: Exercise): string {
-  return move.category !== undefined && (exerciseCategories as readonly string[]).includes(move.category)
-    ? move.category
-    : 'Other';
 }
 
 function MoveForm({ move, stored, props }: { move: Exercise; stored: boolean; props: ShellPageProps }) {
@@ -57,7 +51,7 @@ function MoveForm({ move, stored, props }: { move: Exercise; stored: boolean; pr
         <AmountFields amount={move.amount} unit={move.unit} />
         <label>
           Category
-          <select name="category" defaultValue={initialCategory(move)}>
+          <select name="category" defaultValue={categoryOf(move)}>
             <CategoryOptions />
           </select>
         </label>
