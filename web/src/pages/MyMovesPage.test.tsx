@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { exerciseCatalogue, exerciseCategories } from '../domain/catalogue';
 import type { AppState, Exercise } from '../domain/records';
@@ -160,6 +160,23 @@ describe('the selection panel', () => {
     await waitFor(() => expect(statusLine()).toBe('Exercise selection saved.'));
     expect(repository.stored.selection).toEqual({ mode: 'ordered', order: ['c', 'b', 'a'] });
     expect(isDisabled(saveSelectionButton())).toBe(true);
+  });
+
+  it('keeps unsaved edits when a reload brings the same moves and selection in another order', async () => {
+    const { user, repository, services } = await openMoves();
+    await user.selectOptions(modeList(), 'ordered');
+    await user.click(screen.getByRole('button', { name: 'Move Goblet squats earlier' }));
+    const edited = orderNames();
+    repository.stored.exercises = [...repository.stored.exercises].reverse();
+    repository.stored.selection = { order: repository.stored.selection.order, mode: repository.stored.selection.mode };
+    const syncs = services.syncs.length;
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    // The reload has reached the state once the reminder step has seen it.
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect(services.syncs.at(-1)!.exercises[0].id).toBe(repository.stored.exercises[0].id);
+    expect(modeList()).toHaveProperty('value', 'ordered');
+    expect(orderNames()).toEqual(edited);
+    expect(isDisabled(saveSelectionButton())).toBe(false);
   });
 
   it('says when no move is enabled', async () => {

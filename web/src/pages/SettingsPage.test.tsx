@@ -149,6 +149,21 @@ describe('the rhythm panel', () => {
     await waitFor(() => expect(intervalField().value).toBe('45'));
     expect(phraseList().value).toBe('smug');
   });
+
+  it('keeps unsaved edits when a reload brings the same preferences with their fields in another order', async () => {
+    const { user, repository, services } = await openSettings(
+      stateWith({ preferences: { ...stateWith().preferences, reminderPhrase: 'smug', customReminder: 'Up' } }),
+    );
+    await user.selectOptions(phraseList(), 'desk');
+    const reversed = Object.fromEntries(Object.entries(repository.stored.preferences).reverse()) as Preferences;
+    repository.stored.preferences = reversed;
+    const syncs = services.syncs.length;
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    // The reload has reached the state once the reminder step has seen it.
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect(Object.keys(services.syncs.at(-1)!.preferences)).toEqual(Object.keys(reversed));
+    expect(phraseList().value).toBe('desk');
+  });
 });
 
 describe('the voice preview', () => {
