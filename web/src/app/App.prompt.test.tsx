@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { applyDayAction } from '../domain/day';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
@@ -8,6 +8,7 @@ import { App } from './App';
 import type { ShellPageProps } from './pageProps';
 import { createFakeCloud } from './testing/fakeCloud';
 import { InMemoryRepository } from './testing/InMemoryRepository';
+import { allowModalDialogs } from './testing/modalDialogs';
 import { createTestServices } from './testing/testServices';
 
 // The Today page stands in as a probe that hands the shell's props to the test.
@@ -20,6 +21,7 @@ vi.mock('../pages/TodayPage', () => ({
   DayActionDialog: () => null,
 }));
 
+beforeAll(allowModalDialogs);
 afterEach(cleanup);
 
 const thisDevice = 'device-under-test';
@@ -103,5 +105,33 @@ describe('the reminder planner’s fresh look at the day', () => {
     act(() => cloud.restore(null));
     await expect(refresh()).rejects.toThrow('The account changed.');
     await expect(services.refreshes[0]!()).rejects.toThrow('Sign in to check your day.');
+  });
+});
+
+describe('a change of account', () => {
+  it('closes every dialog and drops the import preview, so nothing opened for one account reaches the next', async () => {
+    const { cloud } = await shellWith(dueState());
+    const [move] = shown.props!.appState.exercises;
+    const activity = { id: 'a-1', exerciseId: null, name: 'Walk', amount: 5, unit: 'minutes', at: new Date().toISOString(), status: 'done' as const, note: '' };
+    const preview = { person: { id: 'p', email: 'sam@example.com', name: 'Sam' }, exercises: [move], activities: [activity], duplicates: 0 };
+    act(() => {
+      shown.props!.setDayAction('end');
+      shown.props!.setEditingMove(move);
+      shown.props!.setEditingActivity(activity);
+      shown.props!.setImportPreview(preview);
+    });
+    expect(document.querySelectorAll('dialog')).toHaveLength(3);
+
+    cloud.repositoryFor('uid-alex', () => new InMemoryRepository('uid-alex', dueState()));
+    act(() => cloud.restore({ id: 'uid-alex', email: 'alex@example.com' }));
+    await waitFor(() => expect(shown.props?.user.id).toBe('uid-alex'));
+    const { dayAction, editingMove, editingActivity, importPreview } = shown.props!;
+    expect({ dayAction, editingMove, editingActivity, importPreview }).toEqual({
+      dayAction: null,
+      editingMove: null,
+      editingActivity: null,
+      importPreview: null,
+    });
+    expect(document.querySelectorAll('dialog')).toHaveLength(0);
   });
 });

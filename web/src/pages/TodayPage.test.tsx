@@ -107,6 +107,24 @@ describe('the day card', () => {
     expect(textOf('.stats article:nth-child(2) strong')).toBe('0h 31mbreaks excluded');
   });
 
+  it('names the planned move on the very tick the reminder falls due, never “Add a move” first', async () => {
+    await renderSignedIn(stateWith({ day: workingDay(1000) }));
+    const seen: string[] = [];
+    const observer = new MutationObserver((records) => collect(records));
+    const collect = (records: MutationRecord[]) => {
+      for (const record of records) {
+        if (record.oldValue) seen.push(record.oldValue);
+        for (const node of [...record.addedNodes, ...record.removedNodes]) seen.push(node.textContent ?? '');
+      }
+    };
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, characterDataOldValue: true });
+    advanceClock(1000);
+    collect(observer.takeRecords());
+    observer.disconnect();
+    expect(within(prompt()!).getByRole('heading', { level: 2 }).textContent).toBe('Kettlebell swings');
+    expect(seen.filter((text) => text.includes('Add a move to get going.'))).toEqual([]);
+  });
+
   it('shows 0 minutes and no prompt on a device that does not hold the reminders, and offers to take them', async () => {
     await renderSignedIn(stateWith({ day: workingDay(0, { reminderDevice: otherDevice }) }));
     expect(figure()).toBe('0 min');
