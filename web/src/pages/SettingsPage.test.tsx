@@ -195,6 +195,13 @@ describe('the voice preview', () => {
     await waitFor(() => expect(shared.host.commands('preview_reminder_voice')).toHaveLength(1));
     expect(panelAlert()).toBeNull();
   });
+
+  it('says the preview is unavailable when the failure carries no text', async () => {
+    const { user } = await openSettings();
+    shared.host.failOnce('preview_reminder_voice', '');
+    await user.click(button('Preview voice'));
+    await waitFor(() => expect(panelAlert()).toBe('Voice preview is unavailable.'));
+  });
 });
 
 describe('the reminders and clarity panels', () => {

@@ -110,5 +110,5 @@ export async function answerConsentRequest(
 
 /** The one line a failure shows: its own text when it has one, else the fallback. */
 export function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof Error ? userMessageFor(failure) || fallback : fallback;
+  return failure instanceof Error ? userMessageFor(failure, fallback) : fallback;
 }

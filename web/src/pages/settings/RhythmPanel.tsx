@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import type { ShellPageProps } from '../../app/pageProps';
+import { userMessageFor } from '../../app/userMessage';
 import type { Preferences } from '../../domain/records';
 import { customReminderPhraseId, reminderMessage, reminderPhraseId, reminderPhrases } from '../../domain/reminderText';
 import { previewVoice } from '../../platform/voice';
@@ -45,7 +46,7 @@ export function RhythmPanel({ appState, busy, runBusy, repository }: ShellPagePr
     try {
       await previewVoice(example.spoken);
     } catch (failure) {
-      setPreviewError(failure instanceof Error ? failure.message : previewUnavailableText);
+      setPreviewError(userMessageFor(failure, previewUnavailableText));
     } finally {
       setPreviewing(false);
     }
