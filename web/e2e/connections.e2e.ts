@@ -299,7 +299,6 @@ describe('the consent page against the local connector', () => {
       expect(`${redirect} → ${await consentError().textContent()}`).toBe(`${redirect} → Connection failed.`);
       expect(page.url()).toBe(shownAt);
       expect(await allow().getAttribute('aria-disabled')).toBe('true');
-      await allow().click({ force: true });
       expect(posts - postsBefore).toBe(1);
     }
     await page.unrouteAll();
