@@ -65,6 +65,13 @@ describe('the rhythm panel', () => {
     expect(example()).toEqual(['Kinetta. The chair can wait.', 'Open Kinetta and enable a move for your reminders.']);
   });
 
+  it('opens with an empty custom text when the stored one is not a text', async () => {
+    await openSettings(stateWith({ preferences: { ...stateWith().preferences, reminderPhrase: 'custom', customReminder: 42 as unknown as string } }));
+    expect(phraseList().value).toBe('custom');
+    expect(customField()!.value).toBe('');
+    expect(example()[0]).toBe('Kinetta. The chair can wait.');
+  });
+
   it('asks for the custom text, counts it as typed and shows it trimmed in the example', async () => {
     const { user } = await openSettings();
     await user.selectOptions(phraseList(), 'custom');

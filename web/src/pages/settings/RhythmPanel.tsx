@@ -2,7 +2,13 @@ import { useState, type FormEvent } from 'react';
 import type { ShellPageProps } from '../../app/pageProps';
 import { userMessageFor } from '../../app/userMessage';
 import type { Preferences } from '../../domain/records';
-import { customReminderPhraseId, reminderMessage, reminderPhraseId, reminderPhrases } from '../../domain/reminderText';
+import {
+  customReminderPhraseId,
+  reminderMessage,
+  reminderPhraseId,
+  reminderPhrases,
+  storedCustomReminder,
+} from '../../domain/reminderText';
 import { previewVoice } from '../../platform/voice';
 import { plannedExercise } from '../../reminders';
 import { AppButton } from '../../ui/AppButton';
@@ -17,7 +23,7 @@ export const previewUnavailableText = 'Voice preview is unavailable.';
 export function RhythmPanel({ appState, busy, runBusy, repository }: ShellPageProps) {
   const stored = appState.preferences;
   const [phrase, setPhrase] = useState(() => reminderPhraseId(stored));
-  const [custom, setCustom] = useState(() => stored.customReminder ?? '');
+  const [custom, setCustom] = useState(() => storedCustomReminder(stored));
   const [previewing, setPreviewing] = useState(false);
   const [previewError, setPreviewError] = useState('');
 
