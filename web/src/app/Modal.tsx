@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { XIcon } from '../ui/icons';
 
 export interface ModalProps {
@@ -10,6 +10,23 @@ export interface ModalProps {
 
 const fieldSelector = 'input:not([type=hidden]):not([disabled]), select:not([disabled]), textarea:not([disabled])';
 const primarySelector = 'button[type=submit], .app-button[data-appearance=primary]';
+
+const dateFieldTypes = new Set(['date', 'time', 'datetime-local', 'month', 'week']);
+
+/**
+ * Enter in a date or time field sends its form as Enter in any other field
+ * does; not every engine does so by itself. The click goes to the form's
+ * submit button, so a disabled one still sends nothing.
+ */
+function submitFromDateField(event: KeyboardEvent<HTMLDialogElement>): void {
+  const field = event.target;
+  if (event.key !== 'Enter' || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || event.nativeEvent.isComposing) return;
+  if (!(field instanceof HTMLInputElement) || !dateFieldTypes.has(field.type)) return;
+  const submit = field.form?.querySelector<HTMLButtonElement>('button[type=submit]');
+  if (!submit) return;
+  event.preventDefault();
+  submit.click();
+}
 
 /** Where the keyboard starts in a dialog: its first field, else its primary action, never the close button. */
 function firstControl(dialog: HTMLDialogElement): HTMLElement | null {
@@ -42,6 +59,7 @@ export function Modal({ title, children, onClose, error }: ModalProps) {
     <dialog
       ref={dialog}
       aria-label={title}
+      onKeyDown={submitFromDateField}
       onCancel={(event) => {
         event.preventDefault();
         close.current();

@@ -119,6 +119,23 @@ describe('the move library', () => {
     await user.selectOptions(modeList(), 'ordered');
     expect(orderNames()).not.toContain('Push-ups');
   });
+
+  it('keeps the switches focusable but deaf while a switch is saving', async () => {
+    const { user, repository } = await openMoves();
+    const release = repository.holdNextSave();
+    const pushUps = screen.getByRole('checkbox', { name: 'Enable Push-ups' });
+    const squats = screen.getByRole('checkbox', { name: 'Enable Goblet squats' });
+    pushUps.focus();
+    await user.keyboard(' ');
+    expect([pushUps, squats].map((box) => box.getAttribute('aria-disabled'))).toEqual(['true', 'true']);
+    await user.click(squats);
+    expect(squats).toHaveProperty('checked', true);
+    release();
+    await waitFor(() => expect(countLine()).toBe('40 of 40 moves · 4 enabled for reminders'));
+    const stored = (name: string) => repository.stored.exercises.find((m) => m.name === name)?.enabled;
+    expect([stored('Push-ups'), stored('Goblet squats')]).toEqual([false, true]);
+    expect(squats.getAttribute('aria-disabled')).toBeNull();
+  });
 });
 
 describe('the selection panel', () => {
