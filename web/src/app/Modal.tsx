@@ -20,7 +20,8 @@ const dateFieldTypes = new Set(['date', 'time', 'datetime-local', 'month', 'week
  */
 function submitFromDateField(event: KeyboardEvent<HTMLDialogElement>): void {
   const field = event.target;
-  if (event.key !== 'Enter' || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || event.nativeEvent.isComposing) return;
+  const modified = event.altKey || event.ctrlKey || event.metaKey || event.shiftKey;
+  if (event.key !== 'Enter' || modified || event.nativeEvent.isComposing) return;
   if (!(field instanceof HTMLInputElement) || !dateFieldTypes.has(field.type)) return;
   const submit = field.form?.querySelector<HTMLButtonElement>('button[type=submit]');
   if (!submit) return;
