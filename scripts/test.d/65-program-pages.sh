@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# My moves and Settings in the real program (a test build, which allows
-# WebDriver) against the local cloud services, under a private X server and
-# session bus. Screenshots go to artifacts/program-pages.
+# The page's flows (a keyboard walk, My moves, Settings) in the real program
+# (a test build, which allows WebDriver) against the local cloud services,
+# under a private X server and session bus. Screenshots go to artifacts/program-pages.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export PYTHONDONTWRITEBYTECODE=1

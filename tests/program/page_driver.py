@@ -36,6 +36,23 @@ def dialog(title):
 
 
 STATUS = "//main//*[contains(@class,'message') and @role='status']"
+
+# WebDriver's codes for the keys a keyboard user presses.
+KEYS = {"Tab": "\ue004", "Enter": "\ue007", "Escape": "\ue00c", "Shift": "\ue008", "Space": " "}
+
+# The focused element as a user would name it (its label, else its text) and
+# the dialog it is in: [name, dialog title or null].
+FOCUSED = """
+const element = document.activeElement;
+if (!element || element === document.body) return ['(page)', null];
+const label = element.closest('label');
+const labelText = label
+  ? [...label.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent).join('').trim()
+  : '';
+const dialog = element.closest('dialog');
+return [element.getAttribute('aria-label') || labelText || element.textContent.trim(),
+        dialog ? dialog.getAttribute('aria-label') : null];
+"""
 ALERTS = "//*[@role='alert']"
 
 
@@ -102,6 +119,38 @@ class PageDriver:
     def navigate(self, page):
         self.click(f"//nav[@aria-label='Main navigation']//button[{text_is(page)}]", f"the {page} button")
         self.wait(f"the {page} page", f"//nav//button[{text_is(page)} and @aria-current='page']")
+
+    def press(self, *keys):
+        """Presses the keys together (e.g. "Shift", "Tab"), then lets them go, as the keyboard would."""
+        values = [KEYS.get(key, key) for key in keys]
+        actions = ([{"type": "keyDown", "value": value} for value in values]
+                   + [{"type": "keyUp", "value": value} for value in reversed(values)])
+        self._call("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+    def type_keys(self, text):
+        """Types into whatever has the focus, one key at a time."""
+        actions = []
+        for character in text:
+            actions += [{"type": "keyDown", "value": character}, {"type": "keyUp", "value": character}]
+        self._call("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+    def focused(self):
+        name, title = self.run(FOCUSED)
+        return name, title
+
+    def wait_focus(self, what, name, dialog_title=None, timeout=60):
+        """Waits until the focus is on `name` (inside the dialog titled `dialog_title`, or outside any)."""
+        seen = [None]
+
+        def there():
+            seen[0] = self.focused()
+            return seen[0] == (name, dialog_title)
+
+        try:
+            wait_for(what, there, timeout=timeout)
+        except AssertionError:
+            raise AssertionError(f"gave up waiting for {what}: wanted the focus on {(name, dialog_title)!r}, "
+                                 f"found it on {seen[0]!r}; alerts on the page: {self.texts(ALERTS)}") from None
 
     def reload(self):
         self._call("POST", "/refresh", {})

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Settings and My moves in the real program against the local cloud: a new
-user previews the reminder voice through the host, edits a catalogue move and
-sees it merged after a reload, imports a work-timer export (and nothing more
-the second time), and revokes an assistant connection."""
+"""The page's flows in the real program against the local cloud: a new user
+walks Today, Start my day and Log activity by keyboard alone, previews the
+reminder voice through the host, edits a catalogue move and sees it merged
+after a reload, imports a work-timer export (and nothing more the second
+time), and revokes an assistant connection."""
 
 import json
 import os
@@ -41,6 +42,42 @@ def sign_up(page, email, password):
     page.type_into("//input[@name='password']", password)
     page.click(submit)
     page.wait("the signed-in shell", "//nav[@aria-label='Main navigation']", timeout=90)
+
+
+def keyboard_walk(page, ctx):
+    """Today, Start my day and Log activity by keyboard alone, the focus where a user expects it."""
+    page.reload()
+    page.wait("the Today page after the reload", f"//button[{text_is('Start my day')}]", timeout=90)
+    # A fresh document: the keyboard starts at its top.
+    for name in ["KinettaA LITTLE MORE MOVEMENT", "Today", "My moves", "Activity", "Settings", "Sign out",
+                 "Log activity", "Start my day"]:
+        page.press("Tab")
+        page.wait_focus(f"Tab to {name!r}", name)
+
+    page.press("Enter")
+    page.wait_focus("the time of the day's start", "Time", "Start my day")
+    page.press("Enter")
+    page.wait_focus("the day button, once the day has started", "Take a break", timeout=90)
+    page.wait_gone("the day dialog to close", "//dialog[@open]")
+    ctx.screenshot("keyboard-day-started")
+
+    page.press("Shift", "Tab")
+    page.wait_focus("Shift+Tab to 'Log activity'", "Log activity")
+    page.press("Enter")
+    log = dialog("Log activity")
+    page.wait_focus("the activity's name", "What did you do?", "Log activity")
+    page.type_keys("Stretch by the window")
+    page.press("Enter")
+    page.wait_focus("'Log activity', once the activity is saved", "Log activity", timeout=90)
+    page.wait_text("the saved status", STATUS, "Activity saved.")
+    assert page.texts("//button[contains(@class,'activity-row')]//strong") == ["Stretch by the window"]
+
+    page.press("Enter")
+    page.wait_focus("the name of a second activity", "What did you do?", "Log activity")
+    page.press("Escape")
+    page.wait_focus("'Log activity', once the dialog is cancelled", "Log activity")
+    page.wait_gone("the cancelled dialog to close", log)
+    ctx.screenshot("keyboard-activity-logged")
 
 
 def edit_catalogue_move(page, ctx):
@@ -143,7 +180,7 @@ class Context:
         self.session.screenshot(os.path.join(self.artifacts, f"{name}.png"))
 
 
-FLOWS = [edit_catalogue_move, preview_voice, import_history, revoke_connection]
+FLOWS = [keyboard_walk, edit_catalogue_move, preview_voice, import_history, revoke_connection]
 
 
 def main(program, artifacts):

@@ -268,11 +268,8 @@ describe('the consent page against the local connector', () => {
     expect(sent).toEqual([{ allow: false, scopes: ['read'] }]);
   });
 
-  it('follows only a redirect back to the return address shown', async () => {
+  it('follows only a redirect back to the return address shown, and never sends a taken answer again', async () => {
     const { id } = await addRequest('Claude', ['read']);
-    await openConsent(id);
-    await allow().waitFor();
-    const shownAt = page.url();
     const refused = [
       'javascript:alert(document.domain)',
       'data:text/html,<script>alert(1)</script>',
@@ -285,16 +282,24 @@ describe('the consent page against the local connector', () => {
       'not an address',
     ];
     let next = '';
-    await page.route(consentUrl, (route) =>
-      route.request().method() === 'POST' ? json(route, 200, { redirect: next }) : route.fallback(),
-    );
+    let posts = 0;
+    await page.route(consentUrl, (route) => {
+      if (route.request().method() !== 'POST') return route.fallback();
+      posts += 1;
+      return json(route, 200, { redirect: next });
+    });
     for (const redirect of refused) {
       next = redirect;
+      await openConsent(id);
+      await allow().waitFor();
+      const shownAt = page.url();
+      const postsBefore = posts;
       await allow().click();
       await consentError().waitFor();
       expect(`${redirect} → ${await consentError().textContent()}`).toBe(`${redirect} → Connection failed.`);
       expect(page.url()).toBe(shownAt);
-      expect(await allow().getAttribute('aria-disabled')).toBeNull();
+      expect(await allow().getAttribute('aria-disabled')).toBe('true');
+      expect(posts - postsBefore).toBe(1);
     }
     await page.unrouteAll();
   });
@@ -331,10 +336,10 @@ describe('the consent page against the local connector', () => {
     await card().getByRole('heading', { name: '<img src=x onerror=alert(1)>Bot wants to connect.' }).waitFor();
     expect(paths).toEqual(['/api/mcp/consent/a%2Fb%3Fc']);
     expect(await card().locator('img').count()).toBe(0);
-    // Not an absolute address: no return address and nothing to allow.
+    // Not an absolute address: no return address, so no answer can be sent.
     expect(await card().getByText(/^Return address:/).count()).toBe(0);
     expect(await allow().getAttribute('aria-disabled')).toBe('true');
-    expect(await deny().getAttribute('aria-disabled')).toBeNull();
+    expect(await deny().getAttribute('aria-disabled')).toBe('true');
     expect(await card().getByRole('link', { name: 'Back to Kinetta' }).getAttribute('href')).toBe('/');
     await page.unrouteAll();
   });

@@ -120,4 +120,31 @@ describe('Settings in Chromium against the local cloud', () => {
     expect(await rhythm().getByRole('textbox', { name: 'Your reminder text' }).inputValue()).toBe('Up you get');
     expect(await rhythm().getByRole('spinbutton').inputValue()).toBe('30');
   });
+
+  it('shows a failed preview in the panel as a message line, at every width', async () => {
+    const speechFailure = 'Windows could not prepare speech. Check that a system voice is installed.';
+    const failing = await launchChromium();
+    try {
+      await addFakeHost(failing.context, { failing: { prepare_reminder_voice: speechFailure } });
+      await routeCloud(failing.context, cloud);
+      const other = await failing.context.newPage();
+      await openSignedIn(other, server.origin, account, false);
+      await other.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Settings' }).click();
+      // The stored preferences have arrived (a later arrival would make the panel afresh).
+      await other.locator('.reminder-preview p', { hasText: /^Up you get$/ }).waitFor();
+      await other.getByRole('button', { name: 'Preview voice' }).click();
+      const line = other.locator('section.panel .message.error');
+      await line.filter({ hasText: speechFailure }).waitFor();
+      for (const [width, fontSize] of [[1220, '13px'], [380, '12px']] as const) {
+        await other.setViewportSize({ width, height: 880 });
+        const look = await line.evaluate((element) => {
+          const style = getComputedStyle(element);
+          return [style.fontSize, style.marginBottom, style.padding];
+        });
+        expect(look).toEqual([fontSize, '20px', '13px 16px']);
+      }
+    } finally {
+      await failing.close();
+    }
+  });
 });

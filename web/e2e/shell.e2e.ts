@@ -83,7 +83,7 @@ describe('welcome page in Chromium', () => {
     await page.unrouteAll({ behavior: 'wait' });
     await page.locator('.app-button[type=submit]:not([aria-disabled])').waitFor();
     expect(await page.getByRole('alert').count()).toBe(0);
-    expect(await page.getByRole('status').count()).toBe(0);
+    expect(await page.getByRole('status').textContent()).toBe('');
     // Every page load starts by cancelling whatever reminder the host still holds.
     const first = (await hostCalls(page)).find((call) => call.cmd === 'schedule_reminder');
     expect(first?.args.dueMs).toBeNull();
@@ -120,7 +120,7 @@ describe('signing up, out and in against the local cloud', () => {
     await navigation().waitFor();
     expect(await page.locator('.account-name').textContent()).toBe(email);
     expect(await page.getByRole('heading', { level: 1 }).textContent()).toBe('A little goes a long way.');
-    expect(await page.getByRole('status').count()).toBe(0);
+    expect(await page.getByRole('status').textContent()).toBe('');
   });
 
   it('signs out back to the welcome page', async () => {

@@ -112,7 +112,7 @@ describe('a working day on two devices', () => {
     await prompt(reminderDevice).getByRole('button', { name: 'Snooze 10 min' }).click();
     await reminderDevice.locator('.content > .message.error').waitFor();
     expect(await reminderDevice.locator('.content > .message.error').textContent()).toBe(staleSentence);
-    expect(await statusLine(reminderDevice).count()).toBe(0);
+    expect(await statusLine(reminderDevice).textContent()).toBe('');
     expect(await storedActivities(cloud, await accountId(cloud, account))).toHaveLength(1);
   });
 });

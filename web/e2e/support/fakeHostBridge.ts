@@ -3,6 +3,8 @@ import type { BrowserContext, Page } from 'playwright-core';
 export interface FakeHostOptions {
   /** What `google_sign_in` answers: an ID token, or the host's error text. */
   googleSignIn?: { idToken: string } | { error: string };
+  /** Commands that fail, each with the host's error text. */
+  failing?: Record<string, string>;
 }
 
 export interface HostCall {
@@ -29,6 +31,7 @@ function installFakeHost(options: FakeHostOptions) {
 
   async function invoke(cmd: string, args: Record<string, unknown> = {}) {
     calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
+    if (options.failing && Object.hasOwn(options.failing, cmd)) throw new Error(options.failing[cmd]);
     switch (cmd) {
       case 'plugin:event|listen': {
         const id = nextId++;

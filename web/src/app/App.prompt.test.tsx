@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { applyDayAction } from '../domain/day';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
@@ -8,6 +8,7 @@ import { App } from './App';
 import type { ShellPageProps } from './pageProps';
 import { createFakeCloud } from './testing/fakeCloud';
 import { InMemoryRepository } from './testing/InMemoryRepository';
+import { allowModalDialogs } from './testing/modalDialogs';
 import { createTestServices } from './testing/testServices';
 
 // The Today page stands in as a probe that hands the shell's props to the test.
@@ -20,6 +21,7 @@ vi.mock('../pages/TodayPage', () => ({
   DayActionDialog: () => null,
 }));
 
+beforeAll(allowModalDialogs);
 afterEach(cleanup);
 
 const thisDevice = 'device-under-test';
@@ -53,7 +55,7 @@ describe('the due prompt', () => {
 
     await act(() => shown.props!.completePrompt('done'));
 
-    expect((await screen.findByRole('status')).textContent).toBe('Nice one. Movement logged.');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Nice one. Movement logged.'));
     const logged = repository.stored.activities;
     expect(logged).toHaveLength(1);
     expect(logged[0]).toMatchObject({ exerciseId: move.id, name: move.name, amount: move.amount, unit: move.unit, status: 'done', note: '' });
@@ -67,7 +69,7 @@ describe('the due prompt', () => {
     const { repository } = await shellWith(dueState());
     await waitFor(() => expect(shown.props?.promptMove).toBeTruthy());
     await act(() => shown.props!.completePrompt('skipped'));
-    expect((await screen.findByRole('status')).textContent).toBe('Skipped. Another nudge next time.');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Skipped. Another nudge next time.'));
     expect(repository.stored.activities[0].status).toBe('skipped');
   });
 
@@ -78,7 +80,7 @@ describe('the due prompt', () => {
     act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
     await act(() => shown.props!.completePrompt('done'));
     expect(repository.stored.activities).toHaveLength(0);
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('');
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
@@ -87,7 +89,7 @@ describe('the due prompt', () => {
     act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
     await act(() => shown.props!.completePrompt('done'));
     expect(repository.stored.activities).toHaveLength(0);
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('');
   });
 });
 
@@ -103,5 +105,33 @@ describe('the reminder planner’s fresh look at the day', () => {
     act(() => cloud.restore(null));
     await expect(refresh()).rejects.toThrow('The account changed.');
     await expect(services.refreshes[0]!()).rejects.toThrow('Sign in to check your day.');
+  });
+});
+
+describe('a change of account', () => {
+  it('closes every dialog and drops the import preview, so nothing opened for one account reaches the next', async () => {
+    const { cloud } = await shellWith(dueState());
+    const [move] = shown.props!.appState.exercises;
+    const activity = { id: 'a-1', exerciseId: null, name: 'Walk', amount: 5, unit: 'minutes', at: new Date().toISOString(), status: 'done' as const, note: '' };
+    const preview = { person: { id: 'p', email: 'sam@example.com', name: 'Sam' }, exercises: [move], activities: [activity], duplicates: 0 };
+    act(() => {
+      shown.props!.setDayAction('end');
+      shown.props!.setEditingMove(move);
+      shown.props!.setEditingActivity(activity);
+      shown.props!.setImportPreview(preview);
+    });
+    expect(document.querySelectorAll('dialog')).toHaveLength(3);
+
+    cloud.repositoryFor('uid-alex', () => new InMemoryRepository('uid-alex', dueState()));
+    act(() => cloud.restore({ id: 'uid-alex', email: 'alex@example.com' }));
+    await waitFor(() => expect(shown.props?.user.id).toBe('uid-alex'));
+    const { dayAction, editingMove, editingActivity, importPreview } = shown.props!;
+    expect({ dayAction, editingMove, editingActivity, importPreview }).toEqual({
+      dayAction: null,
+      editingMove: null,
+      editingActivity: null,
+      importPreview: null,
+    });
+    expect(document.querySelectorAll('dialog')).toHaveLength(0);
   });
 });

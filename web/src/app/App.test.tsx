@@ -5,14 +5,10 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { App } from './App';
 import { createFakeCloud, type FakeCloud } from './testing/fakeCloud';
 import { InMemoryRepository } from './testing/InMemoryRepository';
+import { allowModalDialogs } from './testing/modalDialogs';
 import { createTestServices } from './testing/testServices';
 
-beforeAll(() => {
-  // jsdom has the dialog element but not its modal behaviour.
-  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
-    this.open = true;
-  };
-});
+beforeAll(allowModalDialogs);
 afterEach(cleanup);
 
 const resetText = 'If an account matches that email, a reset link is on its way.';
@@ -25,6 +21,7 @@ function start(cloud: FakeCloud = createFakeCloud({ 'sam@example.com': 'correct 
 }
 
 const submitButton = () => screen.getByRole('button', { name: /^(Sign in|Create account|Send reset link)/ });
+const statusText = () => screen.getByRole('status').textContent;
 const googleButton = () => screen.queryByRole('button', { name: 'Continue with Google' });
 
 async function fillSignIn(user: ReturnType<typeof userEvent.setup>, email: string, password?: string) {
@@ -89,16 +86,20 @@ describe('welcome page', () => {
     act(() => cloud.restore(null));
     await user.click(screen.getByRole('button', { name: 'Forgot password?' }));
     await fillSignIn(user, 'nobody@example.com');
+    // The live region is there before it has anything to say, and the same one speaks.
+    const region = screen.getByRole('status');
+    expect([region.textContent, region.className]).toEqual(['', '']);
     await user.click(submitButton());
 
-    expect((await screen.findByRole('status')).textContent).toContain(resetText);
+    await waitFor(() => expect(region.textContent).toBe(resetText));
+    expect(region.isConnected && region.className === 'message').toBe(true);
     expect(screen.getByRole('heading', { level: 2 })?.textContent).toContain('Hello, you.');
     expect(cloud.calls).toEqual(['resetPassword']);
 
     await user.type(screen.getByLabelText('Password'), 'not the password');
     await user.click(submitButton());
     expect((await screen.findByRole('alert')).textContent).toContain(wrongPasswordText);
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(statusText()).toBe('');
   });
 
   it('runs one request at a time: buttons disabled and a second submission dropped', async () => {
@@ -116,7 +117,7 @@ describe('welcome page', () => {
 
     release();
     await screen.findByRole('navigation', { name: 'Main navigation' });
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(statusText()).toBe('');
   });
 
   it('shows the host’s own text when Google sign-in fails', async () => {
@@ -144,7 +145,7 @@ describe('welcome page', () => {
     await user.click(submitButton());
     await screen.findByRole('navigation', { name: 'Main navigation' });
     expect(screen.getByText('new@example.com')).toBeTruthy();
-    expect(screen.queryByRole('status')).toBeNull();
+    expect(statusText()).toBe('');
   });
 });
 

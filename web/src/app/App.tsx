@@ -51,6 +51,8 @@ export function App({ services }: { services: ShellServices }) {
     working &&
     reminderDueAt(day, deviceId, now) !== null &&
     remainingActiveMs(day, now) === 0;
+  // Named during render, so the tick on which the reminder falls due already shows its move.
+  const shownPromptMove = isDueNow ? (promptMove ?? services.plannedExercise(appState) ?? null) : null;
 
   async function loadAppState(target: Repository | null = currentRepository.current, force = true): Promise<void> {
     if (!target) return;
@@ -89,7 +91,7 @@ export function App({ services }: { services: ShellServices }) {
   }
 
   async function completePrompt(status: ActivityStatus): Promise<void> {
-    const move = promptMove;
+    const move = shownPromptMove;
     if (!repository || !day || !move || !holdsReminders) return;
     const target = repository;
     const interval = preferences.intervalMinutes;
@@ -195,6 +197,12 @@ export function App({ services }: { services: ShellServices }) {
           const next = account ? new cloud.CloudRepository(account.id) : null;
           currentRepository.current = next;
           setAppState(defaultAppState());
+          // Nothing opened for one account may be written into the next.
+          setDayAction(null);
+          setEditingMove(null);
+          setEditingActivity(null);
+          setImportPreview(null);
+          setPromptMove(null);
           setUser(account);
           setRepository(next);
           setAuthReady(true);
@@ -245,7 +253,7 @@ export function App({ services }: { services: ShellServices }) {
       .catch((failure: unknown) => setErrorText(reminderFailurePrefix + userMessageFor(failure)));
   }, [repository, appState.day, appState.preferences, appState.exercises, appState.activities, appState.selection]);
 
-  // 5. Prompt: name the planned move while the reminder is due.
+  // 5. Prompt: hold the move named while the reminder is due.
   useEffect(() => {
     if (isDueNow) {
       if (!promptMove) setPromptMove(services.plannedExercise(appState) ?? null);
@@ -300,7 +308,7 @@ export function App({ services }: { services: ShellServices }) {
     onBreak,
     holdsReminders,
     isDueNow,
-    promptMove,
+    promptMove: shownPromptMove,
     setPromptMove,
     dayAction,
     setDayAction,

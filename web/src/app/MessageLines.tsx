@@ -6,7 +6,10 @@ export interface MessageLinesProps {
   onDismissError: () => void;
 }
 
-// One error line and one status line, at the top of the content and of the welcome form.
+// One error line and one status line, at the top of the content and of the
+// welcome form. The status region stays in place, empty and unstyled while
+// there is nothing to say: screen readers announce a change of its text, not
+// a region that appears together with its text.
 export function MessageLines({ errorText, statusText, onDismissError }: MessageLinesProps) {
   return (
     <>
@@ -18,11 +21,9 @@ export function MessageLines({ errorText, statusText, onDismissError }: MessageL
           </button>
         </div>
       ) : null}
-      {statusText ? (
-        <div className="message" role="status">
-          {statusText}
-        </div>
-      ) : null}
+      <div className={statusText ? 'message' : undefined} role="status">
+        {statusText}
+      </div>
     </>
   );
 }

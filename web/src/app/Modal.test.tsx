@@ -1,18 +1,41 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { AppButton } from '../ui/AppButton';
 import { Modal } from './Modal';
+import { allowModalDialogs } from './testing/modalDialogs';
 
-beforeAll(() => {
-  HTMLDialogElement.prototype.showModal = vi.fn(function showModal(this: HTMLDialogElement) {
-    this.open = true;
-  });
+beforeAll(allowModalDialogs);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
 });
-afterEach(cleanup);
+
+/** A page with one button that opens the dialog; the dialog's content decides where focus starts. */
+function Opener({ content }: { content: React.ReactNode }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button type="button" onClick={() => setOpen(true)}>
+        Open it
+      </button>
+      {open ? (
+        <Modal title="Edit move" onClose={() => setOpen(false)}>
+          {content}
+          <button type="button" onClick={() => setOpen(false)}>
+            Cancel
+          </button>
+        </Modal>
+      ) : null}
+    </>
+  );
+}
 
 describe('dialog frame', () => {
   it('opens modally once, labelled by its title, with the error line above the content', () => {
+    const showModal = vi.spyOn(HTMLDialogElement.prototype, 'showModal');
     const { rerender } = render(
       <Modal title="Log activity" onClose={() => undefined} error="Choose a time that has already happened.">
         <p>content</p>
@@ -24,7 +47,7 @@ describe('dialog frame', () => {
       </Modal>,
     );
     const dialog = screen.getByRole('dialog', { name: 'Log activity' });
-    expect(HTMLDialogElement.prototype.showModal).toHaveBeenCalledTimes(1);
+    expect(showModal).toHaveBeenCalledTimes(1);
     expect(dialog.querySelector('.dialog-heading h2')?.textContent).toBe('Log activity');
     const alert = screen.getByRole('alert');
     expect(alert.className).toBe('message error');
@@ -44,5 +67,54 @@ describe('dialog frame', () => {
     expect(onClose).toHaveBeenCalledTimes(2);
     expect(cancelled).toBe(true);
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it.each([
+    [
+      'its first field',
+      <form key="form">
+        <p>Already started?</p>
+        <input type="hidden" name="token" />
+        <label>
+          Time
+          <input name="at" />
+        </label>
+        <AppButton appearance="primary" type="submit">
+          Confirm
+        </AppButton>
+      </form>,
+      'at',
+    ],
+    [
+      'its primary action when it has no field',
+      <AppButton key="button" appearance="primary">
+        Import my history
+      </AppButton>,
+      'Import my history',
+    ],
+  ])('starts the keyboard on %s, not on Close', async (_, content, expected) => {
+    const user = userEvent.setup();
+    render(<Opener content={content} />);
+    await user.click(screen.getByRole('button', { name: 'Open it' }));
+    const focused = document.activeElement as HTMLElement;
+    expect(focused.getAttribute('name') ?? focused.textContent).toBe(expected);
+  });
+
+  it('closes the native dialog and gives the keyboard back to its opener when its owner removes it', async () => {
+    const close = vi.spyOn(HTMLDialogElement.prototype, 'close');
+    const user = userEvent.setup();
+    render(<Opener content={<input name="name" />} />);
+    const opener = screen.getByRole('button', { name: 'Open it' });
+    await user.click(opener);
+    const dialog = screen.getByRole('dialog') as HTMLDialogElement;
+    await user.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(close).toHaveBeenCalledTimes(1);
+    expect(dialog.open).toBe(false);
+    expect(document.activeElement).toBe(opener);
+
+    await user.click(opener);
+    fireEvent(screen.getByRole('dialog'), new Event('cancel', { cancelable: true }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(opener);
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { XIcon } from '../ui/icons';
 
 export interface ModalProps {
@@ -8,22 +8,59 @@ export interface ModalProps {
   error?: string;
 }
 
+const fieldSelector = 'input:not([type=hidden]):not([disabled]), select:not([disabled]), textarea:not([disabled])';
+const primarySelector = 'button[type=submit], .app-button[data-appearance=primary]';
+
+const dateFieldTypes = new Set(['date', 'time', 'datetime-local', 'month', 'week']);
+
+/**
+ * Enter in a date or time field sends its form as Enter in any other field
+ * does; not every engine does so by itself. The click goes to the form's
+ * submit button, so a disabled one still sends nothing.
+ */
+function submitFromDateField(event: KeyboardEvent<HTMLDialogElement>): void {
+  const field = event.target;
+  const modified = event.altKey || event.ctrlKey || event.metaKey || event.shiftKey;
+  if (event.key !== 'Enter' || modified || event.nativeEvent.isComposing) return;
+  if (!(field instanceof HTMLInputElement) || !dateFieldTypes.has(field.type)) return;
+  const submit = field.form?.querySelector<HTMLButtonElement>('button[type=submit]');
+  if (!submit) return;
+  event.preventDefault();
+  submit.click();
+}
+
+/** Where the keyboard starts in a dialog: its first field, else its primary action, never the close button. */
+function firstControl(dialog: HTMLDialogElement): HTMLElement | null {
+  return dialog.querySelector<HTMLElement>(fieldSelector) ?? dialog.querySelector<HTMLElement>(primarySelector);
+}
+
 // A native modal dialog, opened once when it first appears; Escape and the
 // close button both run the close action so the owner's state stays in charge.
+// When the owner removes it, it is closed properly and the keyboard goes back
+// to whatever opened it.
 export function Modal({ title, children, onClose, error }: ModalProps) {
   const dialog = useRef<HTMLDialogElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
 
-  useEffect(() => {
+  // A layout effect: its clean-up runs while the dialog is still in the document.
+  useLayoutEffect(() => {
     const element = dialog.current;
-    if (element && !element.open) element.showModal();
+    if (!element) return;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    if (!element.open) element.showModal();
+    firstControl(element)?.focus();
+    return () => {
+      if (element.open) element.close();
+      if (opener && opener !== document.body && opener.isConnected) opener.focus();
+    };
   }, []);
 
   return (
     <dialog
       ref={dialog}
       aria-label={title}
+      onKeyDown={submitFromDateField}
       onCancel={(event) => {
         event.preventDefault();
         close.current();

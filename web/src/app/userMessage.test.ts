@@ -24,7 +24,18 @@ describe('the sentence a user reads for a failure', () => {
     ['a code that is an inherited property name', coded('toString', 'Firebase: odd'), 'odd'],
     ['a thrown text', 'broken', 'That did not save. Please try again.'],
     ['nothing at all', undefined, 'That did not save. Please try again.'],
+    ['an error without a message', new Error(''), 'That did not save. Please try again.'],
+    ['an error of blanks', new Error('  '), 'That did not save. Please try again.'],
+    ['a cloud message that is only the prefix', coded('permission-denied', 'Firebase: '), 'That did not save. Please try again.'],
   ])('%s', (_name, failure, text) => {
     expect(userMessageFor(failure)).toBe(text);
+  });
+
+  it.each([
+    ['an error without a message', new Error(''), 'Voice preview is unavailable.'],
+    ['a failure that is no error', 'broken', 'Voice preview is unavailable.'],
+    ['an error with its own text', new Error('No voice.'), 'No voice.'],
+  ])('falls back to the action’s own sentence for %s', (_name, failure, text) => {
+    expect(userMessageFor(failure, 'Voice preview is unavailable.')).toBe(text);
   });
 });

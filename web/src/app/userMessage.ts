@@ -21,13 +21,19 @@ const textsByCode: Readonly<Record<string, string>> = {
   'auth/too-many-requests': 'Too many attempts. Please wait a little before trying again.',
 };
 
-/** The one sentence the user reads for any failure. */
-export function userMessageFor(failure: unknown): string {
+/**
+ * The one sentence the user reads for any failure. `fallback` is the action's
+ * own generic sentence, for a failure that carries no text of its own.
+ */
+export function userMessageFor(failure: unknown, fallback: string = unknownFailureText): string {
   if (failure instanceof ValidationError) return validationText;
   if (typeof failure === 'object' && failure !== null) {
     const code = (failure as { code?: unknown }).code;
     if (typeof code === 'string' && Object.hasOwn(textsByCode, code)) return textsByCode[code];
   }
-  if (failure instanceof Error) return failure.message.replace(/^Firebase: /, '');
-  return unknownFailureText;
+  if (failure instanceof Error) {
+    const message = failure.message.replace(/^Firebase: /, '');
+    if (message.trim() !== '') return message;
+  }
+  return fallback;
 }

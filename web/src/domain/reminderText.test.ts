@@ -16,6 +16,16 @@ describe('reminder phrases', () => {
     expect(reminderPhraseId({ ...defaultPreferences(), reminderPhrase: 'custom' })).toBe('custom');
   });
 
+  it.each([
+    ['a number', 42],
+    ['null', null],
+    ['an object', { text: 'Stand up' }],
+    ['a list', ['Stand up']],
+  ])('read a stored custom text that is %s as none, the default phrase in its place', (_, stored) => {
+    const preferences = { ...defaultPreferences(), reminderPhrase: 'custom', customReminder: stored as unknown as string };
+    expect(reminderMessage(preferences, null).title).toBe('Kinetta. The chair can wait.');
+  });
+
   it('stay within the host limits for the longest valid inputs', () => {
     const move = exerciseSchema.parse({ name: 'n'.repeat(160), amount: 99_999.123456789, unit: 'u'.repeat(30), enabled: true, tip: '' });
     const preferences = { ...defaultPreferences(), reminderPhrase: 'custom', customReminder: 'c'.repeat(120) };

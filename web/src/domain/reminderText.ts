@@ -28,9 +28,15 @@ export function reminderPhraseId(preferences: PhrasePreferences): string {
   return preferences.tone === 'friendly' ? 'friendly' : defaultReminderPhraseId;
 }
 
+/** The user's own reminder text as stored; a stored value that is no text counts as none. */
+export function storedCustomReminder(preferences: Pick<Preferences, 'customReminder'>): string {
+  const custom: unknown = preferences.customReminder;
+  return typeof custom === 'string' ? custom : '';
+}
+
 export function reminderPhraseText(preferences: PhrasePreferences): string {
   const id = reminderPhraseId(preferences);
-  const custom = (preferences.customReminder ?? '').trim();
+  const custom = storedCustomReminder(preferences).trim();
   if (id === customReminderPhraseId && custom !== '') return custom;
   const phrase = reminderPhrases.find((p) => p.id === id) ?? reminderPhrases.find((p) => p.id === defaultReminderPhraseId);
   return phrase!.text;

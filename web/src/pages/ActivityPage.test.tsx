@@ -24,7 +24,7 @@ async function openActivity(activities: Activity[] = []) {
 
 const rowNames = () => [...document.querySelectorAll('.activity-row strong')].map((row) => row.textContent);
 const totals = () => [...document.querySelectorAll('.totals > span')].map((span) => span.textContent);
-const statusLine = () => screen.queryByRole('status')?.textContent ?? null;
+const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
 const userClick = (name: RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 
@@ -181,6 +181,21 @@ describe('the activity dialog', () => {
     expect(statusLine()).toBe('Activity deleted.');
     expect(repository.stored.activities.map((a) => a.id)).toEqual(['a-1']);
     expect(rowNames()).toEqual(['Squats']);
+  });
+
+  it('keeps the dialog opened while an earlier save still ran, with what was typed in it', async () => {
+    const { repository, user } = await openActivity([activity('a-1'), activity('a-2', { name: 'Lunges' })]);
+    const release = repository.holdNextSave();
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
+    await user.click(screen.getByRole('button', { name: /Lunges/ }));
+    await user.clear(field('What did you do?'));
+    await user.type(field('What did you do?'), 'Deep lunges');
+    release();
+    await vi.waitFor(() => expect(statusLine()).toBe('Activity saved.'));
+    expect(screen.getByRole('dialog', { name: 'Edit activity' })).toBeTruthy();
+    expect(field('What did you do?').value).toBe('Deep lunges');
   });
 
   it('disables Save and Delete while an action runs', async () => {

@@ -6,6 +6,7 @@ import {
   failureText,
   readConsentRequest,
   scopeText,
+  UnusableConsentReply,
   type ConnectorAccess,
   type ConsentRequest,
 } from './connections/connectionService';
@@ -50,25 +51,26 @@ export function ConsentPage({ email, requestId, connector = liveConnector, navig
     setChosen((list) => (ticked ? (list.includes(scope) ? list : [...list, scope]) : list.filter((s) => s !== scope)));
   }
 
+  // Answered only when the browser can be sent back to the app the user was
+  // shown; once the service has taken the answer it is never sent again.
   async function answer(allow: boolean): Promise<void> {
-    if (busy) return;
+    if (busy || !returnAddress) return;
     setBusy(true);
     setErrorText('');
     try {
-      const redirect = await answerConsentRequest(connector, requestId, allow, chosen);
-      const next = followableRedirect(redirect, returnAddress);
-      if (!next) throw new Error(connectionFailedText);
+      const next = followableRedirect(await answerConsentRequest(connector, requestId, allow, chosen), returnAddress);
+      if (!next) throw new UnusableConsentReply(connectionFailedText);
       // Stays busy: the page is being left.
       navigate(next);
     } catch (failure) {
       setErrorText(failureText(failure, connectionFailedText));
-      setBusy(false);
+      if (!(failure instanceof UnusableConsentReply)) setBusy(false);
     }
   }
 
   function allowSelected(event: FormEvent<HTMLFormElement>): void {
     event.preventDefault();
-    if (returnAddress) void answer(true);
+    void answer(true);
   }
 
   return (
@@ -114,7 +116,7 @@ export function ConsentPage({ email, requestId, connector = liveConnector, navig
                 <AppButton appearance="primary" type="submit" disabled={busy || !returnAddress}>
                   Allow selected access
                 </AppButton>
-                <AppButton disabled={busy} onClick={() => void answer(false)}>
+                <AppButton disabled={busy || !returnAddress} onClick={() => void answer(false)}>
                   Deny
                 </AppButton>
               </div>

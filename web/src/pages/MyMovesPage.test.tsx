@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { exerciseCatalogue, exerciseCategories } from '../domain/catalogue';
 import type { AppState, Exercise } from '../domain/records';
@@ -73,6 +73,20 @@ describe('the move library', () => {
     expect(shown).toEqual(names ?? expected.map((m) => m.name).sort());
   });
 
+  it.each([
+    ['a category that is not one of ours', { category: 'Yoga' }],
+    ['no category', {}],
+  ])('shows a move with %s under “Other”, counted and filtered there', async (_label, extra: Partial<Exercise>) => {
+    const odd = move('odd-1', 'Sun salutation', true, { category: undefined, ...extra });
+    const { user } = await openMoves(stateWith({ exercises: [...exerciseCatalogue, odd] }));
+    expect(countLine()).toBe('41 of 41 moves · 6 enabled for reminders');
+    expect(sectionNames().at(-1)).toBe('Other');
+    expect(cardNames('Other')).toEqual(['Sun salutation']);
+    await user.selectOptions(screen.getByRole('combobox', { name: 'Movement category' }), 'Other');
+    expect(countLine()).toBe('1 of 41 moves · 6 enabled for reminders');
+    expect(cardNames('Other')).toEqual(['Sun salutation']);
+  });
+
   it('offers every category in order after “All categories” and shows the empty state when nothing matches', async () => {
     const { user } = await openMoves();
     const options = within(screen.getByRole('combobox', { name: 'Movement category' })).getAllByRole('option');
@@ -104,6 +118,23 @@ describe('the move library', () => {
     expect(modeList()).toHaveProperty('value', 'random');
     await user.selectOptions(modeList(), 'ordered');
     expect(orderNames()).not.toContain('Push-ups');
+  });
+
+  it('keeps the switches focusable but deaf while a switch is saving', async () => {
+    const { user, repository } = await openMoves();
+    const release = repository.holdNextSave();
+    const pushUps = screen.getByRole('checkbox', { name: 'Enable Push-ups' });
+    const squats = screen.getByRole('checkbox', { name: 'Enable Goblet squats' });
+    pushUps.focus();
+    await user.keyboard(' ');
+    expect([pushUps, squats].map((box) => box.getAttribute('aria-disabled'))).toEqual(['true', 'true']);
+    await user.click(squats);
+    expect(squats).toHaveProperty('checked', true);
+    release();
+    await waitFor(() => expect(countLine()).toBe('40 of 40 moves · 4 enabled for reminders'));
+    const stored = (name: string) => repository.stored.exercises.find((m) => m.name === name)?.enabled;
+    expect([stored('Push-ups'), stored('Goblet squats')]).toEqual([false, true]);
+    expect(squats.getAttribute('aria-disabled')).toBeNull();
   });
 });
 
@@ -146,6 +177,23 @@ describe('the selection panel', () => {
     await waitFor(() => expect(statusLine()).toBe('Exercise selection saved.'));
     expect(repository.stored.selection).toEqual({ mode: 'ordered', order: ['c', 'b', 'a'] });
     expect(isDisabled(saveSelectionButton())).toBe(true);
+  });
+
+  it('keeps unsaved edits when a reload brings the same moves and selection in another order', async () => {
+    const { user, repository, services } = await openMoves();
+    await user.selectOptions(modeList(), 'ordered');
+    await user.click(screen.getByRole('button', { name: 'Move Goblet squats earlier' }));
+    const edited = orderNames();
+    repository.stored.exercises = [...repository.stored.exercises].reverse();
+    repository.stored.selection = { order: repository.stored.selection.order, mode: repository.stored.selection.mode };
+    const syncs = services.syncs.length;
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    // The reload has reached the state once the reminder step has seen it.
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect(services.syncs.at(-1)!.exercises[0].id).toBe(repository.stored.exercises[0].id);
+    expect(modeList()).toHaveProperty('value', 'ordered');
+    expect(orderNames()).toEqual(edited);
+    expect(isDisabled(saveSelectionButton())).toBe(false);
   });
 
   it('says when no move is enabled', async () => {
@@ -221,6 +269,21 @@ describe('the move dialog', () => {
     await waitFor(() => expect(within(dialog()).getByRole('alert').textContent).toBe(validationText));
     expect(pageAlert()).toBe(validationText);
     expect(repository.stored.exercises).toHaveLength(40);
+  });
+
+  it('keeps the dialog opened while an earlier save still ran, with what was typed in it', async () => {
+    const { user, repository } = await openMoves();
+    const release = repository.holdNextSave();
+    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
+    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await user.click(within(dialog()).getByRole('button', { name: 'Close' }));
+    await user.click(screen.getByRole('button', { name: 'Add a move' }));
+    await user.type(field('Move name'), 'Stair climb');
+    release();
+    await waitFor(() => expect(statusLine()).toBe('Move saved.'));
+    expect(screen.getByRole('dialog', { name: 'Add a move' })).toBeTruthy();
+    expect(field('Move name').value).toBe('Stair climb');
   });
 
   it('edits a catalogue move under its own id, keeping fields the form does not show', async () => {

@@ -65,6 +65,13 @@ describe('the rhythm panel', () => {
     expect(example()).toEqual(['Kinetta. The chair can wait.', 'Open Kinetta and enable a move for your reminders.']);
   });
 
+  it('opens with an empty custom text when the stored one is not a text', async () => {
+    await openSettings(stateWith({ preferences: { ...stateWith().preferences, reminderPhrase: 'custom', customReminder: 42 as unknown as string } }));
+    expect(phraseList().value).toBe('custom');
+    expect(customField()!.value).toBe('');
+    expect(example()[0]).toBe('Kinetta. The chair can wait.');
+  });
+
   it('asks for the custom text, counts it as typed and shows it trimmed in the example', async () => {
     const { user } = await openSettings();
     await user.selectOptions(phraseList(), 'custom');
@@ -149,6 +156,21 @@ describe('the rhythm panel', () => {
     await waitFor(() => expect(intervalField().value).toBe('45'));
     expect(phraseList().value).toBe('smug');
   });
+
+  it('keeps unsaved edits when a reload brings the same preferences with their fields in another order', async () => {
+    const { user, repository, services } = await openSettings(
+      stateWith({ preferences: { ...stateWith().preferences, reminderPhrase: 'smug', customReminder: 'Up' } }),
+    );
+    await user.selectOptions(phraseList(), 'desk');
+    const reversed = Object.fromEntries(Object.entries(repository.stored.preferences).reverse()) as Preferences;
+    repository.stored.preferences = reversed;
+    const syncs = services.syncs.length;
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    // The reload has reached the state once the reminder step has seen it.
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect(Object.keys(services.syncs.at(-1)!.preferences)).toEqual(Object.keys(reversed));
+    expect(phraseList().value).toBe('desk');
+  });
 });
 
 describe('the voice preview', () => {
@@ -179,6 +201,13 @@ describe('the voice preview', () => {
     await user.click(button('Preview voice'));
     await waitFor(() => expect(shared.host.commands('preview_reminder_voice')).toHaveLength(1));
     expect(panelAlert()).toBeNull();
+  });
+
+  it('says the preview is unavailable when the failure carries no text', async () => {
+    const { user } = await openSettings();
+    shared.host.failOnce('preview_reminder_voice', '');
+    await user.click(button('Preview voice'));
+    await waitFor(() => expect(panelAlert()).toBe('Voice preview is unavailable.'));
   });
 });
 

@@ -54,7 +54,7 @@ const dayButtons = () =>
     .map((button) => button.textContent);
 const figure = () => textOf('.countdown-ring strong');
 const prompt = () => screen.queryByRole('region', { name: 'Time to move' });
-const statusLine = () => screen.queryByRole('status')?.textContent ?? null;
+const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
 const pageAlert = () => document.querySelector('.content > .message.error')?.textContent ?? null;
 const isDisabled = (element: HTMLElement) =>
   element.getAttribute('aria-disabled') === 'true' || (element as HTMLButtonElement).disabled;
@@ -105,6 +105,24 @@ describe('the day card', () => {
     expect(figure()).toBe('Kinetta!');
     expect(prompt()).not.toBeNull();
     expect(textOf('.stats article:nth-child(2) strong')).toBe('0h 31mbreaks excluded');
+  });
+
+  it('names the planned move on the very tick the reminder falls due, never “Add a move” first', async () => {
+    await renderSignedIn(stateWith({ day: workingDay(1000) }));
+    const seen: string[] = [];
+    const observer = new MutationObserver((records) => collect(records));
+    const collect = (records: MutationRecord[]) => {
+      for (const record of records) {
+        if (record.oldValue) seen.push(record.oldValue);
+        for (const node of [...record.addedNodes, ...record.removedNodes]) seen.push(node.textContent ?? '');
+      }
+    };
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, characterDataOldValue: true });
+    advanceClock(1000);
+    collect(observer.takeRecords());
+    observer.disconnect();
+    expect(within(prompt()!).getByRole('heading', { level: 2 }).textContent).toBe('Kettlebell swings');
+    expect(seen.filter((text) => text.includes('Add a move to get going.'))).toEqual([]);
   });
 
   it('shows 0 minutes and no prompt on a device that does not hold the reminders, and offers to take them', async () => {
@@ -159,6 +177,27 @@ describe('the day action dialog', () => {
     advanceClock(1000);
     expect(figure()).toBe('60 min');
     expect(textOf('.stats article:nth-child(2) strong')).toBe('0h 0mbreaks excluded');
+  });
+
+  it('takes the keyboard to the time and gives it back to the day buttons as the day starts and ends', async () => {
+    const { repository, user } = await renderSignedIn();
+    const focused = () => document.activeElement as HTMLElement;
+    screen.getByRole('button', { name: 'Start my day' }).focus();
+    await user.keyboard('{Enter}');
+    expect(focused()).toBe(timeField());
+    await user.keyboard('{Enter}');
+    expect(repository.stored.day?.status).toBe('working');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(focused().textContent).toBe('Take a break');
+
+    advanceClock(2 * minute);
+    await user.tab();
+    expect(focused().textContent).toBe('End my day');
+    await user.keyboard('{Enter}');
+    expect(focused()).toBe(timeField());
+    await user.keyboard('{Enter}');
+    expect(repository.stored.day?.status).toBe('ended');
+    expect(focused().textContent).toBe('Start my day');
   });
 
   it('keeps its maximum at the current minute as the clock runs', async () => {

@@ -12,11 +12,15 @@ export interface HostChannel {
 
 let loading: Promise<HostChannel> | undefined;
 
+/** The bridge chunk, loaded on first use; a failed load is tried again next time. */
 export function hostChannel(): Promise<HostChannel> {
-  loading ??= Promise.all([import('./core'), import('./event')]).then(([core, event]) => ({
-    invoke: core.invoke,
-    listen: event.listen,
-  }));
+  loading ??= Promise.all([import('./core'), import('./event')]).then(
+    ([core, event]) => ({ invoke: core.invoke, listen: event.listen }),
+    (failure: unknown) => {
+      loading = undefined;
+      throw failure;
+    },
+  );
   return loading;
 }
 

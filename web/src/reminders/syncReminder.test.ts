@@ -52,6 +52,14 @@ afterEach(() => {
 });
 
 describe('scheduling on the desktop', () => {
+  it('schedules the default phrase for a stored custom text that is not a text, and never throws', async () => {
+    const state = workingState({ reminderPhrase: 'custom', customReminder: 42 as unknown as string });
+    let sync: Promise<void> | undefined;
+    expect(() => (sync = planner.syncReminder(state))).not.toThrow();
+    await sync;
+    expect(scheduled().at(-1)?.args.title).toBe('Kinetta. The chair can wait.');
+  });
+
   it('follows the page-load sequence: cancel everything, then schedule once with a fresh token', async () => {
     await planner.syncReminder(null);
     expect(host.calls).toEqual([

@@ -17,7 +17,8 @@ function upsert<T extends { id: string }>(list: T[], value: T): void {
 /**
  * A Repository over one AppState in memory, for component tests. It keeps the
  * cloud repository's contract (a cache, deep copies out, the day and selection
- * tests); `holdLoads` lets a test decide when a forced load answers.
+ * tests); `holdLoads` and `holdNextSave` let a test decide when a forced load
+ * or a save answers.
  */
 export class InMemoryRepository implements Repository {
   stored: AppState;
@@ -43,6 +44,19 @@ export class InMemoryRepository implements Repository {
     if (!release) throw new Error(`No held load at ${index}`);
     this.heldLoads![index] = () => undefined;
     release();
+  }
+
+  /** Makes the next save wait until the returned function is called. */
+  holdNextSave(): () => void {
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const save = this.save;
+    this.save = async (request) => {
+      this.save = save;
+      await gate;
+      return save.call(this, request);
+    };
+    return release;
   }
 
   /** How many forced loads have waited so far. */

@@ -1,5 +1,6 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
+import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellPageProps } from '../../app/pageProps';
 import { toLocalInputValue } from '../../app/formatters';
 import type { Activity } from '../../domain/records';
@@ -17,13 +18,14 @@ function fieldTime(at: string): string {
 function ActivityForm({ activity, stored, props }: { activity: Activity; stored: boolean; props: ShellPageProps }) {
   const { repository, runBusy, setEditingActivity, busy, errorText } = props;
   const close = () => setEditingActivity(null);
+  const closeIfShown = useCloseIfShown(close);
 
   const save = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const form = new FormData(event.currentTarget);
     void runBusy(async () => {
       await repository.save({ collection: 'activities', value: activityFromForm(activity, form) });
-      setEditingActivity(null);
+      closeIfShown();
     }, 'Activity saved.');
   };
 
@@ -31,7 +33,7 @@ function ActivityForm({ activity, stored, props }: { activity: Activity; stored:
     if (!window.confirm(deleteQuestion)) return;
     void runBusy(async () => {
       await repository.removeActivity(activity.id);
-      setEditingActivity(null);
+      closeIfShown();
     }, 'Activity deleted.');
   };
 

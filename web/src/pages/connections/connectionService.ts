@@ -97,18 +97,39 @@ export async function readConsentRequest(access: ConnectorAccess, requestId: str
   return answerAs(consentRequestShape, await callConnectionService(access, consentPath(requestId)), connectionFailedText);
 }
 
-/** Sends the user's answer; resolves with the address the service sends the browser to next. */
+/** The service took the answer, but its reply names no address to go on to. */
+export class UnusableConsentReply extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'UnusableConsentReply';
+  }
+}
+
+/**
+ * Sends the user's answer; resolves with the address the service sends the
+ * browser to next. A success whose body cannot be read fails with
+ * `UnusableConsentReply`: the answer is given all the same.
+ */
 export async function answerConsentRequest(
   access: ConnectorAccess,
   requestId: string,
   allow: boolean,
   scopes: string[],
 ): Promise<string> {
-  const reply = await callConnectionService(access, consentPath(requestId), 'POST', { allow, scopes });
-  return answerAs(consentReplyShape, reply, connectionFailedText).redirect;
+  let reply: unknown;
+  try {
+    reply = await callConnectionService(access, consentPath(requestId), 'POST', { allow, scopes });
+  } catch (failure) {
+    // Only a success's body is parsed.
+    if (failure instanceof SyntaxError) throw new UnusableConsentReply(failure.message);
+    throw failure;
+  }
+  const answer = consentReplyShape.safeParse(reply);
+  if (!answer.success) throw new UnusableConsentReply(connectionFailedText);
+  return answer.data.redirect;
 }
 
 /** The one line a failure shows: its own text when it has one, else the fallback. */
 export function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof Error ? userMessageFor(failure) || fallback : fallback;
+  return failure instanceof Error ? userMessageFor(failure, fallback) : fallback;
 }

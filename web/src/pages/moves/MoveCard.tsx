@@ -18,12 +18,15 @@ export function MoveCard({ move, busy, onToggle, onEdit }: MoveCardProps) {
           <BarbellIcon size={22} />
         </div>
         <label className="toggle">
+          {/* Marked, not disabled, while an action runs: a disabled switch would drop the keyboard that just pressed it. */}
           <input
             type="checkbox"
             aria-label={`Enable ${move.name}`}
             checked={enabled}
-            disabled={busy}
-            onChange={(event) => onToggle(move, event.currentTarget.checked)}
+            aria-disabled={busy ? 'true' : undefined}
+            onChange={(event) => {
+              if (!busy) onToggle(move, event.currentTarget.checked);
+            }}
           />
           {enabled ? 'On' : 'Off'}
         </label>

@@ -1,12 +1,13 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
+import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellPageProps } from '../../app/pageProps';
-import { exerciseCategories } from '../../domain/catalogue';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
 import { AmountFields } from '../AmountFields';
 import { CategoryOptions } from './CategoryOptions';
+import { categoryOf } from './moveFilters';
 
 export const moveSavedText = 'Move saved.';
 
@@ -25,18 +26,10 @@ function fieldsOf(form: HTMLFormElement) {
   };
 }
 
-function initialCategory(move: Exercise): string {
-  return move.category !== undefined && (exerciseCategories as readonly string[]).includes(move.category)
-    ? move.category
-    : 'Other';
-}
-
-// Adds or edits a move. The saved move is the one opened with the validated
-// fields laid over it, so its id and fields the form does not show stay.
-export function MoveDialog({ editingMove, setEditingMove, appState, errorText, busy, runBusy, repository }: ShellPageProps) {
-  if (!editingMove) return null;
-  const move = editingMove;
-  const stored = appState.exercises.some((entry) => entry.id === move.id);
+function MoveForm({ move, stored, props }: { move: Exercise; stored: boolean; props: ShellPageProps }) {
+  const { setEditingMove, errorText, busy, runBusy, repository } = props;
+  const close = () => setEditingMove(null);
+  const closeIfShown = useCloseIfShown(close);
 
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -44,13 +37,13 @@ export function MoveDialog({ editingMove, setEditingMove, appState, errorText, b
     void runBusy(async () => {
       const valid = exerciseSchema.parse(fields);
       await repository.save({ collection: 'exercises', value: { ...move, ...valid } });
-      setEditingMove(null);
+      closeIfShown();
     }, moveSavedText);
   };
 
   return (
-    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={() => setEditingMove(null)} error={errorText}>
-      <form key={move.id} onSubmit={submit}>
+    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={close} error={errorText}>
+      <form onSubmit={submit}>
         <label>
           Move name
           <input name="name" type="text" maxLength={160} required defaultValue={move.name} />
@@ -58,7 +51,7 @@ export function MoveDialog({ editingMove, setEditingMove, appState, errorText, b
         <AmountFields amount={move.amount} unit={move.unit} />
         <label>
           Category
-          <select name="category" defaultValue={initialCategory(move)}>
+          <select name="category" defaultValue={categoryOf(move)}>
             <CategoryOptions />
           </select>
         </label>
@@ -81,4 +74,13 @@ export function MoveDialog({ editingMove, setEditingMove, appState, errorText, b
       </form>
     </Modal>
   );
+}
+
+// Adds or edits a move. The saved move is the one opened with the validated
+// fields laid over it, so its id and fields the form does not show stay.
+export function MoveDialog(props: ShellPageProps) {
+  const { editingMove, appState } = props;
+  if (!editingMove) return null;
+  const stored = appState.exercises.some((entry) => entry.id === editingMove.id);
+  return <MoveForm key={editingMove.id} move={editingMove} stored={stored} props={props} />;
 }

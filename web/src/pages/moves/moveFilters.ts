@@ -11,8 +11,10 @@ export interface MoveFilter {
 
 export const noFilter: MoveFilter = { search: '', category: '', enabledOnly: false };
 
+/** The section a move is shown in: its category when it is one of ours, else "Other", as the move dialog reads it. */
 export function categoryOf(move: Exercise): string {
-  return move.category ?? 'Other';
+  const { category } = move;
+  return category !== undefined && (exerciseCategories as readonly string[]).includes(category) ? category : 'Other';
 }
 
 export function passesFilter(move: Exercise, filter: MoveFilter): boolean {

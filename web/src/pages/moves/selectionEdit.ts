@@ -7,9 +7,16 @@ export interface SelectionDraft {
   order: string[];
 }
 
-/** The panel is made afresh when this changes, so edits never outlive a change from the store. */
+/**
+ * The panel is made afresh when this changes, so edits never outlive a change
+ * from the store. A reload may list the same moves in another order, or the
+ * selection's fields in another order; neither is a change.
+ */
 export function selectionPanelKey(selection: ExerciseSelection, moves: readonly Exercise[]): string {
-  return JSON.stringify([selection, moves.map((move) => [move.id, move.enabled, move.name])]);
+  const identities = moves
+    .map((move) => [move.id, move.enabled, move.name] as const)
+    .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  return JSON.stringify([selection.mode, selection.order, identities]);
 }
 
 export function storedOrder(moves: readonly Exercise[], selection: ExerciseSelection): string[] {

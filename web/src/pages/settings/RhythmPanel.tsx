@@ -1,7 +1,14 @@
 import { useState, type FormEvent } from 'react';
 import type { ShellPageProps } from '../../app/pageProps';
+import { userMessageFor } from '../../app/userMessage';
 import type { Preferences } from '../../domain/records';
-import { customReminderPhraseId, reminderMessage, reminderPhraseId, reminderPhrases } from '../../domain/reminderText';
+import {
+  customReminderPhraseId,
+  reminderMessage,
+  reminderPhraseId,
+  reminderPhrases,
+  storedCustomReminder,
+} from '../../domain/reminderText';
 import { previewVoice } from '../../platform/voice';
 import { plannedExercise } from '../../reminders';
 import { AppButton } from '../../ui/AppButton';
@@ -16,7 +23,7 @@ export const previewUnavailableText = 'Voice preview is unavailable.';
 export function RhythmPanel({ appState, busy, runBusy, repository }: ShellPageProps) {
   const stored = appState.preferences;
   const [phrase, setPhrase] = useState(() => reminderPhraseId(stored));
-  const [custom, setCustom] = useState(() => stored.customReminder ?? '');
+  const [custom, setCustom] = useState(() => storedCustomReminder(stored));
   const [previewing, setPreviewing] = useState(false);
   const [previewError, setPreviewError] = useState('');
 
@@ -45,7 +52,7 @@ export function RhythmPanel({ appState, busy, runBusy, repository }: ShellPagePr
     try {
       await previewVoice(example.spoken);
     } catch (failure) {
-      setPreviewError(failure instanceof Error ? failure.message : previewUnavailableText);
+      setPreviewError(userMessageFor(failure, previewUnavailableText));
     } finally {
       setPreviewing(false);
     }

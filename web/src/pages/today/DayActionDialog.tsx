@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import type { DayAction } from '../../domain/day';
 import { Modal } from '../../app/Modal';
+import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellPageProps } from '../../app/pageProps';
 import { toLocalInputValue } from '../../app/formatters';
 import { AppButton } from '../../ui/AppButton';
@@ -16,10 +17,11 @@ export const dayActionTitles: Record<DayAction, string> = {
 function DayActionForm({ action, props }: { action: DayAction; props: ShellPageProps }) {
   const [openedAt] = useState(() => toLocalInputValue(Date.now()));
   const close = () => props.setDayAction(null);
+  const closeIfShown = useCloseIfShown(close);
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const localTime = String(new FormData(event.currentTarget).get('at') ?? '');
-    void confirmDayAction(props, action, localTime);
+    void confirmDayAction(props, action, localTime, closeIfShown);
   };
   return (
     <Modal title={dayActionTitles[action]} onClose={close} error={props.errorText}>

@@ -1,3 +1,4 @@
+import { useLayoutEffect, useRef } from 'react';
 import type { DayAction } from '../../domain/day';
 import type { ShellPageProps } from '../../app/pageProps';
 import { AppButton } from '../../ui/AppButton';
@@ -7,32 +8,36 @@ import { useThisDeviceForReminders } from './todayActions';
 
 const iconSize = 18;
 
+// One primary button in one place whatever the day's state, so that the
+// keyboard, given back to it when its dialog closes, stays there as it changes.
 function DayButtons({ working, onBreak, busy, open }: { working: boolean; onBreak: boolean; busy: boolean; open: (action: DayAction) => void }) {
-  if (!working && !onBreak) {
-    return (
-      <AppButton appearance="primary" disabled={busy} onClick={() => open('start')}>
-        <PlayFilledIcon size={iconSize} />
-        Start my day
-      </AppButton>
-    );
-  }
+  const dayOpen = working || onBreak;
+  const actions = useRef<HTMLDivElement>(null);
+  const wasOpen = useRef(dayOpen);
+  // "End my day" leaves with the day; the keyboard it held moves to the button left in its row.
+  useLayoutEffect(() => {
+    if (wasOpen.current && !dayOpen && document.activeElement === document.body) {
+      actions.current?.querySelector('button')?.focus();
+    }
+    wasOpen.current = dayOpen;
+  }, [dayOpen]);
+  const primary = !dayOpen
+    ? { action: 'start' as const, icon: <PlayFilledIcon size={iconSize} />, label: 'Start my day' }
+    : working
+      ? { action: 'break' as const, icon: <CoffeeIcon size={iconSize} />, label: 'Take a break' }
+      : { action: 'resume' as const, icon: <PlayIcon size={iconSize} />, label: 'End break' };
   return (
-    <>
-      {working ? (
-        <AppButton appearance="primary" disabled={busy} onClick={() => open('break')}>
-          <CoffeeIcon size={iconSize} />
-          Take a break
-        </AppButton>
-      ) : (
-        <AppButton appearance="primary" disabled={busy} onClick={() => open('resume')}>
-          <PlayIcon size={iconSize} />
-          End break
-        </AppButton>
-      )}
-      <AppButton appearance="secondary" disabled={busy} onClick={() => open('end')}>
-        End my day
+    <div className="actions" ref={actions}>
+      <AppButton appearance="primary" disabled={busy} onClick={() => open(primary.action)}>
+        {primary.icon}
+        {primary.label}
       </AppButton>
-    </>
+      {dayOpen ? (
+        <AppButton appearance="secondary" disabled={busy} onClick={() => open('end')}>
+          End my day
+        </AppButton>
+      ) : null}
+    </div>
   );
 }
 
@@ -48,9 +53,7 @@ export function DayCard(props: ShellPageProps) {
         </span>
         <h2>{wording.heading}</h2>
         <p>{wording.paragraph}</p>
-        <div className="actions">
-          <DayButtons working={working} onBreak={onBreak} busy={busy} open={setDayAction} />
-        </div>
+        <DayButtons working={working} onBreak={onBreak} busy={busy} open={setDayAction} />
         {holdsReminders ? null : (
           <div className="small">
             <div>Reminders are set for another device. You can pause or end your day here.</div>

@@ -7,21 +7,21 @@ export const snoozeMinutes = 10;
 
 type Props = Pick<
   ShellPageProps,
-  'repository' | 'appState' | 'deviceId' | 'runBusy' | 'promptMove' | 'setPromptMove' | 'setDayAction'
+  'repository' | 'appState' | 'deviceId' | 'runBusy' | 'promptMove' | 'setPromptMove'
 >;
 
 /**
  * Applies a day action at the chosen local minute. The day is read afresh so
  * the write is checked against what is stored now, not what was on screen.
  */
-export function confirmDayAction(props: Props, action: DayAction, localTime: string): Promise<void> {
-  const { repository, deviceId, runBusy, setDayAction } = props;
+export function confirmDayAction(props: Props, action: DayAction, localTime: string, close: () => void): Promise<void> {
+  const { repository, deviceId, runBusy } = props;
   return runBusy(async () => {
     const fresh = await repository.load(true);
     const at = toIsoString(localTime);
     const day = applyDayAction(fresh.day, action, fresh.preferences.intervalMinutes, deviceId, at, Date.now());
     await repository.save({ collection: 'days', value: day, expected: fresh.day });
-    setDayAction(null);
+    close();
   });
 }
 

@@ -8,12 +8,7 @@ import { createTestServices } from '../../../app/testing/testServices';
 import { defaultAppState } from '../../../domain/defaults';
 import type { AppState } from '../../../domain/records';
 
-/** jsdom has the dialog element but not its modal behaviour. */
-export function allowModalDialogs(): void {
-  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
-    this.open = true;
-  };
-}
+export { allowModalDialogs } from '../../../app/testing/modalDialogs';
 
 /** A stored state: the defaults with some records replaced. */
 export function stateWith(overrides: Partial<AppState> = {}): AppState {

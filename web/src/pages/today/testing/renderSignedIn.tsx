@@ -4,6 +4,7 @@ import { afterEach, beforeEach, vi } from 'vitest';
 import { App } from '../../../app/App';
 import { createFakeCloud } from '../../../app/testing/fakeCloud';
 import { InMemoryRepository } from '../../../app/testing/InMemoryRepository';
+import { allowModalDialogs } from '../../../app/testing/modalDialogs';
 import { createTestServices } from '../../../app/testing/testServices';
 import { defaultAppState } from '../../../domain/defaults';
 import type { AppState, Preferences } from '../../../domain/records';
@@ -19,10 +20,7 @@ export const clockStart = Date.parse('2026-03-10T09:00:00.000Z');
  */
 export function installFakeClock(now = clockStart): void {
   vi.useFakeTimers({ toFake: ['Date', 'setInterval', 'clearInterval'], now });
-  // jsdom has the dialog element but not its modal behaviour.
-  HTMLDialogElement.prototype.showModal = function showModal(this: HTMLDialogElement) {
-    this.open = true;
-  };
+  allowModalDialogs();
 }
 
 /** Each test of the file starts on the fake clock and ends with the page, the clock and the spies undone. */
