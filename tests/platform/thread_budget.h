@@ -26,8 +26,9 @@ inline bool allow_only_further_threads(std::size_t further) {
     const rlimit threads{limit, limit};
     if (::geteuid() == 0) {
         // Root is never held to the limit: go on as a user id that runs
-        // nothing else, so that only this process counts against it.
-        constexpr uid_t unused_user_id = 2'147'000'123;
+        // nothing else (one per process, as tests run side by side), so that
+        // only this process counts against it.
+        const uid_t unused_user_id = 2'000'000'000 + static_cast<uid_t>(::getpid());
         return ::setrlimit(RLIMIT_NPROC, &threads) == 0 && ::setuid(unused_user_id) == 0;
     }
     // A user's limit counts all of that user's processes; in a user
