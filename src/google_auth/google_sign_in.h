@@ -11,6 +11,10 @@
 
 namespace kinetta {
 
+// Also the answer when no thread can be had for the sign-in.
+inline constexpr const char* sign_in_start_failed_text =
+    "Unable to start Google sign-in. Please try again.";
+
 class GoogleSignIn {
   public:
     GoogleSignIn(GoogleSignInSettings settings, GoogleSignInServices services)

@@ -5,6 +5,7 @@
 #include "google_auth/callback_connection.h"
 #include "google_auth/callback_reply.h"
 #include "google_auth/code_challenge.h"
+#include "google_auth/google_sign_in.h"
 #include "google_auth/loopback_listener.h"
 #include "google_auth/random_url_token.h"
 #include "google_auth/token_exchange.h"
@@ -22,7 +23,7 @@ Result<SignInSecrets> draw_secrets(RandomSource& random) {
     SignInSecrets secrets;
     for (std::string* value : {&secrets.state, &secrets.code_verifier, &secrets.nonce}) {
         Result<std::string> token = random_url_token(random);
-        if (!token) return make_error("Unable to start Google sign-in. Please try again.");
+        if (!token) return make_error(sign_in_start_failed_text);
         *value = std::move(token).value();
     }
     return secrets;

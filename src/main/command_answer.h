@@ -27,7 +27,8 @@ struct CommandAnswer {
     friend bool operator==(const CommandAnswer&, const CommandAnswer&) = default;
 };
 
-// Where the answer of one request goes. Called on the main thread, once.
+// Where the answer of one request goes. Called on the main thread, once, and
+// released there too: it may hold the web view's objects.
 using AnswerChannel = std::function<void(CommandAnswer)>;
 
 }  // namespace kinetta

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "google_auth/google_sign_in.h"
 #include "main/command_arguments.h"
+#include "voice/voice_texts.h"
 
 namespace kinetta {
 namespace {
@@ -81,6 +83,12 @@ bool runs_as_task(ProgramCommand command) {
            command == ProgramCommand::prepare_reminder_voice;
 }
 
+// What a task command answers when no thread can be had to run it.
+std::string no_thread_text(ProgramCommand command) {
+    return command == ProgramCommand::google_sign_in ? sign_in_start_failed_text
+                                                     : voice_texts::speech_failed;
+}
+
 }  // namespace
 
 std::optional<ProgramCommand> match_program_command(std::string_view name) {
@@ -118,17 +126,24 @@ bool handle_commands(CommandRequest& request, const AnswerChannel& answer,
         return true;
     }
 
-    // The task owns the request; nobody waits for it.
+    // The task owns the request; nobody waits for it. Its answer channel
+    // stays here: the task sends back only the result.
+    const PendingAnswerId answer_id = runners.pending.hold(answer);
     auto owned = std::make_shared<CommandRequest>(std::move(request));
-    runners.tasks.spawn([owned, answer, command = *command, &commands = runners.commands,
-                         &main_loop = runners.main_loop] {
-        const CommandArguments args(owned->command, owned->payload);
-        Result<Json> result = command == ProgramCommand::google_sign_in
-                                  ? commands.google_sign_in()
-                                  : run_prepare_reminder_voice(args, commands);
-        main_loop.post(
-            [answer, result = std::move(result)] { answer(CommandAnswer::from(result)); });
-    });
+    const Status spawned =
+        runners.tasks.spawn([owned, answer_id, command = *command, &commands = runners.commands,
+                             &main_loop = runners.main_loop, &pending = runners.pending] {
+            const CommandArguments args(owned->command, owned->payload);
+            Result<Json> result = command == ProgramCommand::google_sign_in
+                                      ? commands.google_sign_in()
+                                      : run_prepare_reminder_voice(args, commands);
+            main_loop.post([&pending, answer_id, result = std::move(result)] {
+                pending.answer(answer_id, CommandAnswer::from(result));
+            });
+        });
+    if (!spawned) {
+        runners.pending.answer(answer_id, CommandAnswer::failure(no_thread_text(*command)));
+    }
     return true;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // handle_commands: recognises the program's six commands, reads their
-// arguments and runs them inline (main thread) or as tasks whose answers are
-// posted back to the main loop.
+// arguments and runs them inline (main thread) or as tasks whose results are
+// posted back to the main loop, where their answers wait.
 
 #include <optional>
 #include <string_view>
 
 #include "main/command_answer.h"
 #include "main/command_request.h"
+#include "main/pending_answers.h"
 #include "main/program_commands.h"
 #include "platform/main_loop.h"
 #include "platform/task_runner.h"
@@ -30,6 +31,7 @@ struct CommandRunners {
     ProgramCommands& commands;
     TaskRunner& tasks;
     MainLoop& main_loop;
+    PendingAnswers& pending;  // lives as long as the tasks
 };
 
 // True when the name is one of the six (the command then answers exactly

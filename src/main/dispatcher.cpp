@@ -32,7 +32,7 @@ Result<std::uint64_t> whole_number(const CommandArguments& args, std::string_vie
 
 Dispatcher::Dispatcher(ProgramCommands& commands, TaskRunner& tasks, MainLoop& main_loop,
                        InvokeKey invoke_key)
-    : runners_{commands, tasks, main_loop},
+    : runners_{commands, tasks, main_loop, pending_answers_},
       invoke_key_(std::move(invoke_key)),
       emitter_(main_loop, [this](const std::string& event, const nlohmann::json& payload) {
           deliver_event(event, payload);

@@ -50,6 +50,7 @@ class Dispatcher {
     void unlisten(const CommandRequest& request, const AnswerChannel& answer);
     void deliver_event(const std::string& event, const nlohmann::json& payload);
 
+    PendingAnswers pending_answers_;
     CommandRunners runners_;
     InvokeKey invoke_key_;
     EventEmitter emitter_;

@@ -12,11 +12,14 @@ class AudioPlayer {
   public:
     virtual ~AudioPlayer() = default;
 
-    // Returns as soon as playback has started; the sound plays on. A file that
-    // cannot start reports an error and plays nothing in its place.
+    // Only queues the sound and returns at once, without waiting for the
+    // sound device; the sound plays on. Fails only when the sound cannot even
+    // be queued. A failure met later, while the sound starts or plays, is
+    // dropped: nothing plays in its place. Check the file before calling.
     virtual Status play(const std::filesystem::path& wav_file) = 0;
 
-    // Never fails; with nothing playing it does nothing.
+    // Only queues the stop and returns at once. Never fails; with nothing
+    // playing it does nothing.
     virtual void stop() = 0;
 };
 

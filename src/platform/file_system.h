@@ -13,6 +13,11 @@
 
 namespace kinetta {
 
+struct FileHead {
+    std::string bytes;       // the first bytes of the file, at most as many as asked for
+    std::uint64_t size = 0;  // the whole file's size
+};
+
 struct FolderEntry {
     std::string name;
     std::int64_t modified_ns = 0;  // last write, nanoseconds since 1970
@@ -32,10 +37,17 @@ class FileSystem {
     // Whether path is a regular file itself, not a link to one.
     virtual bool is_regular_file(const std::filesystem::path& path) = 0;
 
-    // Creates or truncates path (owner-only access) and writes bytes; a link
-    // at path is refused.
+    // Creates or truncates path (owner-only access), writes bytes and flushes
+    // them to the disk before it returns, so that a crash after a later
+    // rename cannot leave the file empty or cut short; a link at path is
+    // refused.
     virtual Status write_private_file(const std::filesystem::path& path,
                                       std::string_view bytes) = 0;
+
+    // The first max_bytes of a regular file and its size; anything else at
+    // path (a link, a folder, a pipe) is refused without waiting on it.
+    virtual Result<FileHead> read_file_head(const std::filesystem::path& path,
+                                            std::size_t max_bytes) = 0;
 
     // Replaces to with from, within one folder.
     virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -3,12 +3,17 @@
 
 #include <functional>
 
+#include "platform/result.h"
+
 namespace kinetta {
 
 class TaskRunner {
 public:
     virtual ~TaskRunner() = default;
-    virtual void spawn(std::function<void()> task) = 0;
+
+    // Queues the task and returns at once. Fails only when no thread at all
+    // can be had to run it; the task is then dropped without running.
+    [[nodiscard]] virtual Status spawn(std::function<void()> task) = 0;
 };
 
 }  // namespace kinetta

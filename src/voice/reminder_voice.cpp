@@ -3,6 +3,7 @@
 #include "voice/voice_file_name.h"
 #include "voice/voice_preparation.h"
 #include "voice/voice_texts.h"
+#include "voice/wav_file.h"
 
 namespace kinetta {
 
@@ -38,6 +39,12 @@ Result<std::filesystem::path> ReminderVoice::resolve_reminder_audio(const std::s
 }
 
 Status ReminderVoice::play_reminder_audio(const std::filesystem::path& path) {
+    // The player only queues the sound; what can be known at once is checked
+    // here: the file is there and is a WAV it can play.
+    const auto head = files_.read_file_head(path, wav_head_bytes);
+    if (!head || !is_readable_wav(head.value().bytes, head.value().size)) {
+        return make_error(voice_texts::playback_failed);
+    }
     if (!player_.play(path)) return make_error(voice_texts::playback_failed);
     return ok_status();
 }

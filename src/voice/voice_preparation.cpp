@@ -20,6 +20,16 @@ Status speak_to_file(const VoicePreparation& preparation, const std::string& tex
     return ok_status();
 }
 
+// Whatever else is at path is left alone, as is a complete voice file. A
+// regular file that is empty or not a readable WAV (left so by a crash while
+// it was written) is spoken anew rather than reused for ever.
+bool needs_speaking(FileSystem& files, const std::filesystem::path& path) {
+    if (!files.exists(path)) return true;
+    if (!files.is_regular_file(path)) return false;
+    const auto head = files.read_file_head(path, wav_head_bytes);
+    return !head || !is_readable_wav(head.value().bytes, head.value().size);
+}
+
 }  // namespace
 
 Status check_spoken_text(const std::string& text) {
@@ -43,7 +53,7 @@ Result<std::string> prepare_voice_file(const VoicePreparation& preparation,
     }
     const auto name = voice_file_name(text);
     const auto path = folder / name;
-    if (!preparation.files.exists(path)) {
+    if (needs_speaking(preparation.files, path)) {
         const auto temporary = folder / preparing_file_name;
         if (auto spoken = speak_to_file(preparation, text, temporary); !spoken) {
             return make_error(spoken.error());

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/file_system.h"
+#include "voice/wav_file.h"
 
 namespace kinetta::testing {
 
@@ -34,6 +35,14 @@ class FakeFileSystem final : public FileSystem {
         return ok_status();
     }
 
+    Result<FileHead> read_file_head(const std::filesystem::path& path,
+                                    std::size_t max_bytes) override {
+        const auto found = entries.find(path);
+        if (found == entries.end()) return make_error("No such file or directory (os error 2)");
+        if (found->second.folder) return make_error("Is a directory (os error 21)");
+        return FileHead{found->second.bytes.substr(0, max_bytes), found->second.bytes.size()};
+    }
+
     Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
         if (fail_rename) return make_error(*fail_rename);
         entries[to] = entries.at(from);
@@ -57,8 +66,15 @@ class FakeFileSystem final : public FileSystem {
         return ok_status();
     }
 
-    void add_file(const std::filesystem::path& path, std::int64_t modified_ns = 0) {
-        entries[path] = {"RIFF", modified_ns, false};
+    // A complete voice file unless other bytes are given.
+    void add_file(const std::filesystem::path& path, std::int64_t modified_ns = 0,
+                  std::optional<std::string> bytes = std::nullopt) {
+        entries[path] = {bytes ? *bytes : short_wav(), modified_ns, false};
+    }
+
+    static std::string short_wav() {
+        const std::int16_t samples[] = {0, 300, -300, 0};
+        return encode_wav(samples);
     }
 
     std::map<std::filesystem::path, Entry> entries;

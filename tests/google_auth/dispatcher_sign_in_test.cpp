@@ -31,7 +31,10 @@ class ThreadTasks final : public TaskRunner {
     ~ThreadTasks() override {
         for (auto& thread : threads_) thread.join();
     }
-    void spawn(std::function<void()> task) override { threads_.emplace_back(std::move(task)); }
+    Status spawn(std::function<void()> task) override {
+        threads_.emplace_back(std::move(task));
+        return ok_status();
+    }
 
   private:
     std::vector<std::thread> threads_;

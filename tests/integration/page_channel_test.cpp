@@ -14,7 +14,7 @@
 #include "main/dispatcher.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/page_channel_gtk.h"
-#include "platform/linux/thread_task_runner.h"
+#include "platform/linux/thread_pool_task_runner.h"
 
 namespace kinetta {
 namespace {
@@ -176,7 +176,7 @@ Json run_page(WebKitWebView* view, const std::string& page) {
 TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread) {
     gtk_init(nullptr, nullptr);
     PageCommands commands;
-    ThreadTaskRunner tasks;
+    ThreadPoolTaskRunner tasks;
     GlibMainLoop main_loop;
     Dispatcher dispatcher(commands, tasks, main_loop, InvokeKey::from_bytes({9, 8, 7, 6}));
     commands.dispatcher = &dispatcher;

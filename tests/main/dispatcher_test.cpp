@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "voice/voice_texts.h"
 
 namespace kinetta {
 namespace {
@@ -44,13 +45,18 @@ class QueuedMainLoop final : public MainLoop {
 
 class QueuedTaskRunner final : public TaskRunner {
   public:
-    void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+    Status spawn(std::function<void()> task) override {
+        if (refuses) return make_error("Resource temporarily unavailable");
+        tasks.push_back(std::move(task));
+        return ok_status();
+    }
     void run_all() {
         auto pending = std::move(tasks);
         tasks.clear();
         for (auto& task : pending) task();
     }
     std::vector<std::function<void()>> tasks;
+    bool refuses = false;  // as when no thread can be started
 };
 
 // Records each call with the arguments it received and answers what it was told.
@@ -309,6 +315,20 @@ TEST_F(DispatcherTest, TaskCommandsReadArgumentsOnTheTaskAndAnswerOnTheMainLoop)
         ASSERT_EQ(answers.received.size(), 1u);
         EXPECT_EQ(answers.received[0], c.expected);
     }
+}
+
+TEST_F(DispatcherTest, ATaskThatGetsNoThreadIsAnsweredAtOnceWithTheCommandsFailureText) {
+    tasks_.refuses = true;
+    const std::vector<std::pair<std::string, CommandAnswer>> cases = {
+        {"prepare_reminder_voice", error(voice_texts::speech_failed)},
+        {"google_sign_in", error("Unable to start Google sign-in. Please try again.")},
+    };
+    for (const auto& [command, expected] : cases) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(dispatch_now(request(command, Json{{"text", "Time to move"}})), expected);
+    }
+    main_loop_.run_all();
+    EXPECT_TRUE(commands_.calls.empty());
 }
 
 TEST_F(DispatcherTest, RequestsWithoutThePageKeyOrFromAnotherOriginAreRefused) {

@@ -49,6 +49,24 @@ window.__knt = {
 """
 
 
+def program_libraries(session, program):
+    """The shared libraries the program the driver started has loaded."""
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+            if parent == session.driver.pid and os.path.samefile(f"/proc/{entry}/exe", program):
+                with open(f"/proc/{entry}/maps") as maps:
+                    return {os.path.basename(line.split()[-1]) for line in maps if ".so" in line}
+        except OSError:
+            continue
+    raise AssertionError("the program is not running")
+
+
+def loaded(libraries, name):
+    return any(library.startswith(name) for library in libraries)
+
+
 def run_async(session, body):
     return session.run_async(
         "const done = arguments[arguments.length - 1];"
@@ -87,6 +105,10 @@ def main(program, artifacts):
         shown = wait_for("the silent notification", lambda: len(notifications.shown) == 2 and notifications.shown[-1])
         assert shown["hints"].get("suppress-sound") is True and "sound-name" not in shown["hints"], shown
 
+        # Speech and playback are set up when first used, not at start-up.
+        libraries = program_libraries(session, program)
+        assert not loaded(libraries, "libespeak-ng.so"), "the speech engine was loaded at start-up"
+        assert not loaded(libraries, "libgstplayback.so"), "playback was set up at start-up"
         spoken = run_async(session, """
           const file = await window.__knt.call('prepare_reminder_voice', { text: 'Kinetta. Time to move.' });
           const again = await window.__knt.call('prepare_reminder_voice', { text: 'Kinetta. Time to move.' });
@@ -98,6 +120,10 @@ def main(program, artifacts):
         assert spoken["file"] == spoken["again"] and len(spoken["file"]) == 68 and spoken["file"].endswith(".wav"), spoken
         assert spoken["preview"] is None and spoken["stop"] is None, spoken
         assert spoken["delivered"]["confirmed"] is True, spoken
+        assert loaded(program_libraries(session, program), "libespeak-ng.so")
+        # The player sets up GStreamer on a thread of its own, after the answer.
+        wait_for("playback to be set up",
+                 lambda: loaded(program_libraries(session, program), "libgstplayback.so"))
         shown = wait_for("the spoken reminder's notification", lambda: len(notifications.shown) == 3 and notifications.shown[-1])
         assert shown["hints"].get("suppress-sound") is True, shown
         voice_file = os.path.join(home, "data", "nz.tarnwick.kinettaapp", "reminder-voice", spoken["file"])

@@ -64,7 +64,7 @@ TEST(EspeakVoice, APreparedLinePlaysThroughTheRealPlayer) {
     testing::TemporaryDirectory data;
     auto files = create_posix_file_system();
     auto engine = create_espeak_speech_engine();
-    auto player = create_gstreamer_audio_player("fakesink");
+    auto player = create_gstreamer_audio_player(gstreamer_sink_named("fakesink"));
     VoiceLocks locks;
     ReminderVoice voice(data.path(), *files, *engine, *player, locks);
 

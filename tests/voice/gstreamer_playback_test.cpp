@@ -1,46 +1,93 @@
-// Real GStreamer playback through a fake sink that plays in real time.
+// The real GStreamer player, through sinks that report what reaches them.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <thread>
 
 #include "google_auth/temporary_directory.h"
-#include "platform/linux/gstreamer_audio_player.h"
-#include "voice/wav_file.h"
+#include "voice/sink_probe.h"
 
 namespace kinetta {
 namespace {
 
 namespace fs = std::filesystem;
+using Sinks = std::vector<testing::SinkProbe::Sink>;
 
 class GstreamerPlaybackTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::vector<std::int16_t> tone(22050 * 3);
-        for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 25 % 2) ? 8000 : -8000;
-        std::ofstream(wav_, std::ios::binary) << encode_wav(tone);
+        testing::write_tone(long_tone_, 3.0);
+        testing::write_tone(short_tone_, 0.2);
         std::ofstream(not_audio_, std::ios::binary) << "this is not a sound file at all";
     }
 
     testing::TemporaryDirectory folder_;
-    fs::path wav_ = folder_.path() / "tone.wav";
+    fs::path long_tone_ = folder_.path() / "long.wav";
+    fs::path short_tone_ = folder_.path() / "short.wav";
     fs::path not_audio_ = folder_.path() / "notes.wav";
-    std::unique_ptr<AudioPlayer> player_ = create_gstreamer_audio_player("fakesink");
+    testing::SinkProbe probe_;  // outlives the player, whose thread reports to it
+    std::unique_ptr<AudioPlayer> player_ = create_gstreamer_audio_player(probe_.factory());
 };
 
-TEST_F(GstreamerPlaybackTest, StartsStopsAndReplacesTheSound) {
-    EXPECT_TRUE(player_->play(wav_).ok());
-    EXPECT_TRUE(player_->play(wav_).ok());  // a new sound ends the one that plays
-    player_->stop();
-    player_->stop();  // nothing playing: still fine
-    EXPECT_TRUE(player_->play(wav_).ok());
-    player_->stop();
+TEST_F(GstreamerPlaybackTest, ASoundPlaysToItsEndAndThenFreesTheSoundDevice) {
+    ASSERT_TRUE(player_->play(short_tone_).ok());
+    EXPECT_TRUE(
+        probe_.wait_until([](const Sinks& s, bool) { return s.size() == 1 && s[0].released; }));
+    EXPECT_GT(probe_.sinks()[0].buffers, 0);
 }
 
-TEST_F(GstreamerPlaybackTest, AFileThatCannotPlayIsReportedAndPlaysNothingElse) {
-    EXPECT_FALSE(player_->play(not_audio_).ok());
-    EXPECT_FALSE(player_->play(folder_.path() / "missing.wav").ok());
-    EXPECT_TRUE(player_->play(wav_).ok());
+TEST_F(GstreamerPlaybackTest, ANewSoundOrAStopEndsTheOneThatPlays) {
+    ASSERT_TRUE(player_->play(long_tone_).ok());
+    ASSERT_TRUE(
+        probe_.wait_until([](const Sinks& s, bool) { return s.size() == 1 && s[0].buffers > 0; }));
+
+    ASSERT_TRUE(player_->play(long_tone_).ok());
+    ASSERT_TRUE(
+        probe_.wait_until([](const Sinks& s, bool) { return s.size() == 2 && s[1].buffers > 0; }));
+    EXPECT_TRUE(probe_.sinks()[0].released) << "the first sound still holds the device";
+
     player_->stop();
+    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s[1].released; }));
+    player_->stop();  // nothing playing: still fine
+}
+
+TEST_F(GstreamerPlaybackTest, AFileThatCannotPlayIsDroppedAndTheNextSoundStillPlays) {
+    // The player only queues: files are checked before they reach it.
+    EXPECT_TRUE(player_->play(not_audio_).ok());
+    EXPECT_TRUE(player_->play(folder_.path() / "missing.wav").ok());
+    EXPECT_TRUE(player_->play(short_tone_).ok());
+    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) {
+        return !s.empty() && s.back().buffers > 0 && s.back().released;
+    }));
+}
+
+TEST_F(GstreamerPlaybackTest, EveryCallReturnsAtOnceWhileTheSoundDeviceHangs) {
+    probe_.hold_first_sound();
+    std::vector<bool> answers;
+    bool calls_done = false;
+    std::thread caller([&] {
+        answers.push_back(player_->play(long_tone_).ok());
+        // The first sound is stuck in its device before the next calls come.
+        probe_.wait_until([](const Sinks&, bool holding) { return holding; });
+        answers.push_back(player_->play(long_tone_).ok());  // must end the stuck sound
+        player_->stop();
+        answers.push_back(player_->play(short_tone_).ok());
+        player_->stop();
+        std::lock_guard lock(probe_.mutex());
+        calls_done = true;
+        probe_.changed().notify_all();
+    });
+
+    const bool returned_while_held =
+        probe_.wait_until([&](const Sinks&, bool holding) { return calls_done && holding; });
+    probe_.release_held();
+    caller.join();
+    EXPECT_TRUE(returned_while_held) << "a call waited for the sound device";
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, true}));
+
+    // Only the latest call counts once the device answers again: it was a stop.
+    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s[0].released; }));
+    player_.reset();
+    EXPECT_EQ(probe_.sinks().size(), 1u);
 }
 
 }  // namespace

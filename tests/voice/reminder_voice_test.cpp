@@ -4,6 +4,8 @@
 
 #include "voice/voice_file_name.h"
 #include "voice/voice_on_disk.h"
+#include "voice/voice_texts.h"
+#include "voice/wav_file.h"
 
 namespace kinetta {
 namespace {
@@ -14,9 +16,10 @@ class ReminderVoiceTest : public testing::VoiceOnDisk {
   protected:
     void SetUp() override {
         fs::create_directories(cache());
-        std::ofstream(cache() / prepared_) << "RIFF";
+        std::ofstream(cache() / prepared_, std::ios::binary) << complete_;
     }
     const std::string prepared_ = voice_file_name("Prepared line.");
+    const std::string complete_ = encode_wav(std::vector<std::int16_t>{0, 100, -100, 200});
 };
 
 TEST_F(ReminderVoiceTest, NamesThatAreNotVoiceFilesNeverReachTheFileSystem) {
@@ -67,6 +70,23 @@ TEST_F(ReminderVoiceTest, APlayerThatCannotStartAnswersTheFixedText) {
               "Windows could not play the reminder audio.");
     EXPECT_EQ(voice_.preview_reminder_voice(voice_file_name("missing")).error(),
               "Prepare reminder audio first");
+}
+
+TEST_F(ReminderVoiceTest, AFileThePlayerCannotReadIsAnsweredAtOnceAndNotQueued) {
+    const std::vector<std::pair<const char*, std::string>> unplayable = {
+        {"empty", ""},
+        {"cut short", complete_.substr(0, complete_.size() - 1)},
+        {"not a WAV file", "this is not a sound file at all"},
+    };
+    for (const auto& [what, bytes] : unplayable) {
+        SCOPED_TRACE(what);
+        std::ofstream(cache() / prepared_, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(voice_.preview_reminder_voice(prepared_).error(), voice_texts::playback_failed);
+    }
+    // Gone between the check of its name and the start of playback.
+    EXPECT_EQ(voice_.play_reminder_audio(cache() / voice_file_name("gone")).error(),
+              voice_texts::playback_failed);
+    EXPECT_TRUE(player_.played.empty());
 }
 
 }  // namespace

@@ -71,6 +71,28 @@ TEST_F(VoiceCacheTest, SpeaksOnceIntoAPrivateFolderAndReusesTheFile) {
     EXPECT_EQ(fs::last_write_time(path), old_time);
 }
 
+TEST_F(VoiceCacheTest, ACachedFileLeftEmptyOrCutShortIsSpokenAgain) {
+    const std::string complete = encode_wav(std::vector<std::int16_t>{0, 100, -100, 200});
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"empty", ""},
+        {"only the start of the header", "RIFF"},
+        {"cut short in its samples", complete.substr(0, complete.size() - 2)},
+        {"the header alone", complete.substr(0, 44)},
+        {"not a WAV file", std::string(complete.size(), '\0')},
+    };
+    fs::create_directories(cache());
+    const auto path = cache() / voice_file_name("Stand up.");
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        engine_.spoken.clear();
+        write_file(path, bytes);
+        const auto answer = voice_.prepare_reminder_voice("Stand up.");
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        EXPECT_EQ(engine_.spoken, std::vector<std::string>{"Stand up."});
+        EXPECT_EQ(read_file(path), complete);
+    }
+}
+
 TEST_F(VoiceCacheTest, ALeadingBlankMakesAnotherLine) {
     const auto plain = voice_.prepare_reminder_voice("Walk.");
     const auto padded = voice_.prepare_reminder_voice(" Walk.");
@@ -108,7 +130,7 @@ TEST_F(VoiceCacheTest, ThePrunedCacheAlsoKeepsTheScheduledReminderFile) {
 
 TEST_F(VoiceCacheTest, PruningStillRunsWhenTheLineWasPreparedBefore) {
     add_older_voice_files(20);
-    write_file(cache() / voice_file_name("Again."), "RIFF");
+    write_file(cache() / voice_file_name("Again."), encode_wav(std::vector<std::int16_t>{1, 2}));
     set_age(cache() / voice_file_name("Again."), -5);  // older than every other file
     ASSERT_TRUE(voice_.prepare_reminder_voice("Again.").ok());
     EXPECT_TRUE(engine_.spoken.empty());

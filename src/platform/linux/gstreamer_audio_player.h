@@ -1,15 +1,27 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/audio_player.h"
 
+typedef struct _GstElement GstElement;
+
 namespace kinetta {
 
-// GStreamer playback. audio_sink names the sink element to play through
-// (tests use "fakesink"); empty means the desktop's default output. Create
-// one player for the whole process: it plays one sound at a time.
-std::unique_ptr<AudioPlayer> create_gstreamer_audio_player(std::string audio_sink = {});
+// Makes the sink element for one sound, on the player's own thread. Empty
+// means the desktop's default output.
+using AudioSinkFactory = std::function<GstElement*()>;
+
+// A sink of the named element factory (tests use "fakesink"), set to play in
+// real time as a sound device does.
+AudioSinkFactory gstreamer_sink_named(std::string factory_name);
+
+// GStreamer playback. Create one player for the whole process: it plays one
+// sound at a time. GStreamer is set up, and every wait on the sound device
+// happens, on a thread of the player's own, started with the first sound.
+// Destroying the player ends the sound and waits for that thread.
+std::unique_ptr<AudioPlayer> create_gstreamer_audio_player(AudioSinkFactory make_sink = {});
 
 }  // namespace kinetta

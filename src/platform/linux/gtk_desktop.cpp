@@ -10,7 +10,7 @@
 #include "platform/linux/appindicator_tray.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/gtk_main_window.h"
-#include "platform/linux/thread_task_runner.h"
+#include "platform/linux/thread_pool_task_runner.h"
 #include "platform/linux/unix_single_instance.h"
 
 namespace kinetta {
@@ -62,7 +62,7 @@ private:
     }
 
     GlibMainLoop main_loop_;
-    ThreadTaskRunner task_runner_;
+    ThreadPoolTaskRunner task_runner_;
     WebViewAttach attach_;
     bool automation_;
     int exit_code_ = 0;

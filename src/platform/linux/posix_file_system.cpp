@@ -63,8 +63,47 @@ class PosixFileSystem final : public FileSystem {
             }
             written += static_cast<std::size_t>(count);
         }
+        if (::fsync(fd) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return os_error(error);
+        }
         if (::close(fd) != 0) return os_error(errno);
         return ok_status();
+    }
+
+    Result<FileHead> read_file_head(const std::filesystem::path& path,
+                                    std::size_t max_bytes) override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return os_error(errno);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return os_error(error);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        }
+        FileHead head;
+        head.size = static_cast<std::uint64_t>(info.st_size);
+        head.bytes.resize(max_bytes);
+        std::size_t got = 0;
+        while (got < max_bytes) {
+            const auto count = ::read(fd, head.bytes.data() + got, max_bytes - got);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                const int error = errno;
+                ::close(fd);
+                return os_error(error);
+            }
+            if (count == 0) break;
+            got += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+        head.bytes.resize(got);
+        return head;
     }
 
     Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override {

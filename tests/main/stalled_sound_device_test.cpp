@@ -1,0 +1,81 @@
+// A sound device that stops answering (a stalled sound server) must hold
+// neither the window's thread nor the reminder state: previewing, stopping
+// and confirming a spoken reminder all return while the device hangs.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_host_events.h"
+#include "fakes/fake_notifier.h"
+#include "fakes/fake_speech_engine.h"
+#include "google_auth/temporary_directory.h"
+#include "main/scheduler.h"
+#include "main/scheduler_thread.h"
+#include "platform/linux/posix_file_system.h"
+#include "voice/sink_probe.h"
+#include "voice/voice_file_name.h"
+
+namespace kinetta {
+namespace {
+
+using Sinks = std::vector<testing::SinkProbe::Sink>;
+
+TEST(StalledSoundDevice, HoldsNeitherTheCallerNorTheReminderState) {
+    testing::TemporaryDirectory data;
+    const std::string name = voice_file_name("Stand up and stretch.");
+    std::filesystem::create_directories(data.path() / "reminder-voice");
+    testing::write_tone(data.path() / "reminder-voice" / name, 3.0);
+
+    testing::SinkProbe probe;  // outlives the player, whose thread reports to it
+    auto player = create_gstreamer_audio_player(probe.factory());
+    auto files = create_posix_file_system();
+    testing::FakeSpeechEngine engine;
+    VoiceLocks locks;
+    ReminderVoice voice(data.path(), *files, engine, *player, locks);
+    testing::FakeClock clock(1'000'000);
+    testing::FakeNotifier notifier;
+    testing::FakeHostEvents events;
+    Scheduler scheduler;
+    ReminderServices services{clock, voice, notifier};
+
+    probe.hold_first_sound();
+    std::vector<std::string> answers;
+    const auto note = [&answers](const Status& status) {
+        answers.push_back(status ? "ok" : status.error());
+    };
+    bool calls_done = false;
+    std::thread page([&] {
+        note(voice.preview_reminder_voice(name));
+        probe.wait_until([](const Sinks&, bool holding) { return holding; });
+        note(schedule_reminder(scheduler, services, 1'000'000.0, "Time to move", "Stretch.", true,
+                               name, std::string("token-1")));
+        {
+            std::lock_guard lock(scheduler.mutex);
+            release_due_reminder(scheduler.state, clock, events);
+        }
+        const auto confirmed = confirm_reminder(scheduler, services, "token-1", true);
+        answers.push_back(confirmed.ok() && confirmed.value() ? "delivered" : "not delivered");
+        voice.stop_reminder_voice();
+        note(voice.preview_reminder_voice(name));
+        std::lock_guard lock(probe.mutex());
+        calls_done = true;
+        probe.changed().notify_all();
+    });
+
+    const bool returned_while_held =
+        probe.wait_until([&](const Sinks&, bool holding) { return calls_done && holding; });
+    const bool state_free = scheduler.mutex.try_lock();
+    if (state_free) scheduler.mutex.unlock();
+    probe.release_held();
+    page.join();
+
+    EXPECT_TRUE(returned_while_held) << "a call waited for the sound device";
+    EXPECT_TRUE(state_free) << "the reminder state stayed locked";
+    EXPECT_EQ(answers, (std::vector<std::string>{"ok", "ok", "delivered", "ok"}));
+    EXPECT_EQ(notifier.shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kinetta

@@ -1,0 +1,202 @@
+// A system out of threads: tasks queue rather than being refused, and the
+// page's voice commands answer their failure texts instead of ending the
+// program. Each case runs in a child process that may start only so many
+// further threads; its exit code tells what happened (0 as expected, 1
+// otherwise, 2 when the limit could not be set) and a crash is the fault
+// itself. This executable loads no library that starts threads of its own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "google_auth/temporary_directory.h"
+#include "main/dispatcher.h"
+#include "platform/linux/espeak_speech_engine.h"
+#include "platform/linux/gstreamer_audio_player.h"
+#include "platform/linux/posix_file_system.h"
+#include "platform/linux/thread_pool_task_runner.h"
+#include "platform/thread_budget.h"
+#include "voice/reminder_voice.h"
+#include "voice/voice_file_name.h"
+#include "voice/voice_texts.h"
+#include "voice/wav_file.h"
+
+namespace kinetta {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kOrigin = "kinetta://localhost";
+
+class RunHere final : public MainLoop {
+  public:
+    void post(std::function<void()> work) override {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+        ready_.notify_one();
+    }
+    void run_until(const std::function<bool()>& done) {
+        while (!done()) {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return !queue_.empty(); });
+            auto work = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            work();
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
+};
+
+// The program's voice side, as main() assembles it, in a fresh data folder.
+struct VoiceProgram {
+    testing::TemporaryDirectory data;
+    std::unique_ptr<FileSystem> files = create_posix_file_system();
+    std::unique_ptr<SpeechEngine> speech = create_espeak_speech_engine();
+    std::unique_ptr<AudioPlayer> player =
+        create_gstreamer_audio_player(gstreamer_sink_named("fakesink"));
+    VoiceLocks locks;
+    ReminderVoice voice{data.path(), *files, *speech, *player, locks};
+};
+
+// Answers prepare_reminder_voice through the dispatcher on the task pool.
+CommandAnswer prepare_through_the_pool(VoiceProgram& program, const std::string& text) {
+    struct VoiceCommands final : public ProgramCommands {
+        ReminderVoice* voice;
+        Result<Json> google_sign_in() override { return make_error("unused"); }
+        Result<Json> confirm_reminder(const std::string&, bool) override { return false; }
+        Result<Json> schedule_reminder(const ScheduleReminderArguments&) override {
+            return nullptr;
+        }
+        Result<Json> stop_reminder_voice() override { return nullptr; }
+        Result<Json> prepare_reminder_voice(const std::string& line) override {
+            auto name = voice->prepare_reminder_voice(line);
+            if (!name) return make_error(name.error());
+            return Json(name.value());
+        }
+        Result<Json> preview_reminder_voice(const std::string&) override { return nullptr; }
+    } commands;
+    commands.voice = &program.voice;
+
+    RunHere main_loop;
+    ThreadPoolTaskRunner pool;
+    Dispatcher dispatcher(commands, pool, main_loop, InvokeKey::from_bytes({1, 2}));
+    CommandRequest request;
+    request.command = "prepare_reminder_voice";
+    request.payload = Json{{"text", text}};
+    request.invoke_key = dispatcher.invoke_key().text();
+    request.origin = kOrigin;
+    request.web_view = dispatcher.add_web_view(kOrigin, [](const std::string&) {});
+    std::optional<CommandAnswer> answer;
+    dispatcher.dispatch(std::move(request), [&](CommandAnswer a) { answer = std::move(a); });
+    main_loop.run_until([&] { return answer.has_value(); });
+    return *answer;
+}
+
+// In the child: 0 when the answer is the expected one; it is printed either way.
+[[noreturn]] void exit_with(const CommandAnswer& answer, const CommandAnswer& expected) {
+    std::cerr << "answer: " << answer.value.dump() << std::endl;
+    ::_exit(answer == expected ? 0 : 1);
+}
+
+// Counts finished tasks for a waiting test thread.
+struct Finished {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+
+    std::function<void()> task() {
+        return [this] {
+            std::lock_guard lock(mutex);
+            ++count;
+            changed.notify_all();
+        };
+    }
+    // A safety net against a fault that would hang the test, not a timing.
+    bool wait_for(int expected) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return count == expected; });
+    }
+};
+
+class OutOfThreadsDeathTest : public ::testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(OutOfThreadsDeathTest, WithNoThreadToBeHadATaskIsRefusedAndNeverRuns) {
+    EXPECT_EXIT(
+        {
+            if (!testing::allow_only_further_threads(0)) ::_exit(2);
+            ThreadPoolTaskRunner pool;
+            Finished finished;
+            const Status spawned = pool.spawn(finished.task());
+            ::_exit(!spawned.ok() && finished.count == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(OutOfThreadsDeathTest, WithOneThreadLeftEveryTaskIsQueuedAndRuns) {
+    EXPECT_EXIT(
+        {
+            if (!testing::allow_only_further_threads(1)) ::_exit(2);
+            ThreadPoolTaskRunner pool(4);
+            Finished finished;
+            for (int i = 0; i < 10; ++i) {
+                if (!pool.spawn(finished.task()).ok()) ::_exit(1);
+            }
+            ::_exit(finished.wait_for(10) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+class NoSpareThreadDeathTest : public ::testing::TestWithParam<std::size_t> {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// With none, the task itself gets no thread; with one, the task runs but the
+// speech engine could not start the thread it needs.
+TEST_P(NoSpareThreadDeathTest, PreparingAVoiceAnswersTheSpeechText) {
+    EXPECT_EXIT(
+        {
+            if (!testing::allow_only_further_threads(GetParam())) ::_exit(2);
+            VoiceProgram program;
+            exit_with(prepare_through_the_pool(program, "Time to move."),
+                      CommandAnswer::failure(voice_texts::speech_failed));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(NoSpareThreadDeathTest, PreviewingAVoiceAnswersThePlaybackText) {
+    EXPECT_EXIT(
+        {
+            if (!testing::allow_only_further_threads(GetParam())) ::_exit(2);
+            VoiceProgram program;
+            const auto folder = program.voice.voice_cache_dir().value();
+            std::filesystem::create_directories(folder);
+            const std::string name = voice_file_name("Time to move.");
+            std::ofstream(folder / name, std::ios::binary)
+                << encode_wav(std::vector<std::int16_t>(22050, 1000));
+            const Status previewed = program.voice.preview_reminder_voice(name);
+            exit_with(previewed ? CommandAnswer::success(nullptr)
+                                : CommandAnswer::failure(previewed.error()),
+                      GetParam() == 0 ? CommandAnswer::failure(voice_texts::playback_failed)
+                                      : CommandAnswer::success(nullptr));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FurtherThreads, NoSpareThreadDeathTest, ::testing::Values(0u, 1u));
+
+}  // namespace
+}  // namespace kinetta

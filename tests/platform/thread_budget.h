@@ -1,0 +1,39 @@
+#pragma once
+// For the child process of a death test: from now on the process may start
+// only a given number of further threads, as on a system that has run out of
+// them. Call it while the process runs a single thread.
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+namespace kinetta::testing {
+
+inline std::size_t running_threads() {
+    std::size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+inline bool allow_only_further_threads(std::size_t further) {
+    const rlim_t limit = running_threads() + further;
+    const rlimit threads{limit, limit};
+    if (::geteuid() == 0) {
+        // Root is never held to the limit: go on as a user id that runs
+        // nothing else (one per process, as tests run side by side), so that
+        // only this process counts against it.
+        const uid_t unused_user_id = 2'000'000'000 + static_cast<uid_t>(::getpid());
+        return ::setrlimit(RLIMIT_NPROC, &threads) == 0 && ::setuid(unused_user_id) == 0;
+    }
+    // A user's limit counts all of that user's processes; in a user
+    // namespace of its own, the process counts only its own threads.
+    return ::unshare(CLONE_NEWUSER) == 0 && ::setrlimit(RLIMIT_NPROC, &threads) == 0;
+}
+
+}  // namespace kinetta::testing

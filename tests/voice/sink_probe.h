@@ -1,0 +1,123 @@
+#pragma once
+// Sinks for the real GStreamer player that report what reaches them: each
+// sound's sink counts the buffers it plays and says when it is released
+// (the sound device freed). The first sound's sink can be told to hold its
+// first buffer until released, as a sound server that stopped answering does.
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/linux/gstreamer_audio_player.h"
+#include "voice/wav_file.h"
+
+namespace kinetta::testing {
+
+// A WAV tone of the given length at the voice files' format.
+inline void write_tone(const std::filesystem::path& path, double seconds) {
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(22050 * seconds));
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 25 % 2) ? 8000 : -8000;
+    std::ofstream(path, std::ios::binary) << encode_wav(tone);
+}
+
+class SinkProbe {
+  public:
+    struct Sink {
+        int buffers = 0;
+        bool released = false;
+    };
+
+    // Sounds that start from now on get sinks of this probe.
+    AudioSinkFactory factory() {
+        return [this]() -> GstElement* {
+            GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+            g_object_set(sink, "sync", TRUE, "signal-handoffs", TRUE, nullptr);
+            Context* context;
+            {
+                std::lock_guard lock(mutex_);
+                contexts_.push_back(std::make_unique<Context>(Context{this, sinks_.size()}));
+                sinks_.push_back({});
+                context = contexts_.back().get();
+            }
+            g_signal_connect(sink, "preroll-handoff", G_CALLBACK(on_preroll), context);
+            g_signal_connect(sink, "handoff", G_CALLBACK(on_buffer), context);
+            g_object_weak_ref(G_OBJECT(sink), on_released, context);
+            changed_.notify_all();
+            return sink;
+        };
+    }
+
+    // The first sound's sink holds its first buffer until release_held().
+    void hold_first_sound() {
+        std::lock_guard lock(mutex_);
+        hold_ = true;
+    }
+    void release_held() {
+        std::lock_guard lock(mutex_);
+        hold_ = false;
+        changed_.notify_all();
+    }
+
+    // Waits until the condition on the sinks holds; false when it does not
+    // come about within a generous limit (a safety net, not a measurement).
+    bool wait_until(const std::function<bool(const std::vector<Sink>&, bool holding)>& done) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30),
+                                 [&] { return done(sinks_, holding_); });
+    }
+
+    std::vector<Sink> sinks() {
+        std::lock_guard lock(mutex_);
+        return sinks_;
+    }
+
+    // Lets other threads of a test wait on the same lock.
+    std::mutex& mutex() { return mutex_; }
+    std::condition_variable& changed() { return changed_; }
+
+  private:
+    struct Context {
+        SinkProbe* probe;
+        std::size_t index;
+    };
+
+    static void on_preroll(GstElement*, GstBuffer*, GstPad*, gpointer data) {
+        auto* context = static_cast<Context*>(data);
+        SinkProbe& probe = *context->probe;
+        std::unique_lock lock(probe.mutex_);
+        if (context->index != 0 || !probe.hold_) return;
+        probe.holding_ = true;
+        probe.changed_.notify_all();
+        probe.changed_.wait(lock, [&] { return !probe.hold_; });
+        probe.holding_ = false;
+    }
+
+    static void on_buffer(GstElement*, GstBuffer*, GstPad*, gpointer data) {
+        auto* context = static_cast<Context*>(data);
+        std::lock_guard lock(context->probe->mutex_);
+        ++context->probe->sinks_[context->index].buffers;
+        context->probe->changed_.notify_all();
+    }
+
+    static void on_released(gpointer data, GObject*) {
+        auto* context = static_cast<Context*>(data);
+        std::lock_guard lock(context->probe->mutex_);
+        context->probe->sinks_[context->index].released = true;
+        context->probe->changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Sink> sinks_;
+    std::vector<std::unique_ptr<Context>> contexts_;
+    bool hold_ = false;
+    bool holding_ = false;
+};
+
+}  // namespace kinetta::testing
