@@ -101,6 +101,13 @@ def visible_windows(name):
     return [int(line) for line in found.stdout.split()]
 
 
+def window_class(window):
+    """WM_CLASS as (instance, class)."""
+    found = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], capture_output=True, text=True).stdout
+    # WM_CLASS(STRING) = "instance", "class"
+    return tuple(part.strip().strip('"') for part in found.split("=", 1)[1].split(","))
+
+
 def window_size(window):
     info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
     width = int(info.split("Width:")[1].split()[0])
