@@ -27,6 +27,8 @@ export default defineConfig({
   ],
   define: {
     __KNT_APP_CONFIG__: JSON.stringify(appConfig),
+    // On its own, so texts naming it do not carry a copy of the whole configuration.
+    __KNT_DESKTOP_PLATFORM__: JSON.stringify(appConfig.platform.name),
   },
   build: {
     outDir: 'dist',

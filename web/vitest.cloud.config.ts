@@ -5,6 +5,7 @@ import appConfig from '../app.config.json' with { type: 'json' };
 export default defineConfig({
   define: {
     __KNT_APP_CONFIG__: JSON.stringify(appConfig),
+    __KNT_DESKTOP_PLATFORM__: JSON.stringify(appConfig.platform.name),
   },
   test: {
     environment: 'node',

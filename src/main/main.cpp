@@ -18,13 +18,14 @@
 #include "platform/browser_launcher.h"
 #include "platform/data_dirs.h"
 #include "platform/https_client.h"
+#include "platform/linux/application_icon.h"
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/gtk_desktop.h"
-#include "platform/linux/icon_file.h"
 #include "platform/linux/libnotify_notifier.h"
 #include "platform/linux/page_channel_gtk.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/linux/program_identity.h"
 #include "platform/linux/system_clock.h"
 #include "platform/random_source.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     using namespace kinetta;
     const std::vector<std::string> arguments(argv, argv + argc);
     const std::string folder = current_folder();
+    set_program_identity(config::identifier, config::product_name);
 
     auto random = make_random_source();
     auto invoke_key = InvokeKey::generate(*random);
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
     auto speech = create_espeak_speech_engine();
     auto player = create_gstreamer_audio_player();
     auto notifier = create_libnotify_notifier(
-        config::product_name, icon_png ? write_icon_file(config::identifier, *icon_png) : "");
+        config::product_name, application_icon(config::identifier, icon_png), config::identifier);
     ReminderVoice voice(local_data_dir(config::identifier), *files, *speech, *player);
 
     auto browser = make_browser_launcher();

@@ -3,6 +3,7 @@
 // system's public roots; plain http is refused, redirects included.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,10 @@ struct HttpsResponse {
     long status = 0;
     std::string body;
 };
+
+// A longer body is not read: the answer is then body_incomplete. Far above
+// what a token endpoint sends.
+inline constexpr std::size_t https_response_body_limit = 1024 * 1024;
 
 class HttpsClient {
   public:

@@ -75,5 +75,25 @@ TEST(HttpsClient, AnswersStatusAndBodyOfATrustedServer) {
     EXPECT_EQ(response.body, "{\"e\":1}");
 }
 
+TEST(HttpsClient, ReadsABodyUpToItsLimitAndNoFurther) {
+    for (const std::size_t size : {https_response_body_limit, https_response_body_limit + 1}) {
+        LocalTokenEndpoint endpoint([size](const TokenRequest&) {
+            return TokenReply{200, std::string(size, 'x')};
+        });
+        auto https = make_routed_https_client(endpoint.routing());
+
+        const HttpsResponse response = https->post_form(post_to(endpoint.url()));
+
+        if (size <= https_response_body_limit) {
+            EXPECT_EQ(response.outcome, HttpsResponse::Outcome::complete);
+            EXPECT_EQ(response.body.size(), size);
+        } else {
+            EXPECT_EQ(response.outcome, HttpsResponse::Outcome::body_incomplete);
+            EXPECT_EQ(response.status, 200);
+            EXPECT_TRUE(response.body.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kinetta

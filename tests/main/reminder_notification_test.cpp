@@ -16,7 +16,9 @@ class ReminderNotification : public ::testing::Test {
     static void SetUpTestSuite() {
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
         service_ = new FakeNotificationService();
-        notifier_ = create_libnotify_notifier("Kinetta", "nz.tarnwick.kinettaapp").release();
+        notifier_ =
+            create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png", "nz.tarnwick.kinettaapp")
+                .release();
     }
 
     static void TearDownTestSuite() {
@@ -49,12 +51,21 @@ TEST_F(ReminderNotification, ArrivesWithTitleEscapedBodyAndTheDefaultSound) {
     const auto received =
         show({"Hip <circles>", "Ten each way & breathe <slowly>.", "Default", false});
     EXPECT_EQ(received.app_name, "Kinetta");
-    EXPECT_EQ(received.icon, "nz.tarnwick.kinettaapp");
     EXPECT_EQ(received.summary, "Hip <circles>");
     EXPECT_EQ(received.body, "Ten each way &amp; breathe &lt;slowly&gt;.");
     EXPECT_EQ(received.hints.count("sound-name"), 1u);
     EXPECT_EQ(received.hints.at("sound-name"), "'message-new-instant'");
     EXPECT_EQ(received.hints.count("suppress-sound"), 0u);
+}
+
+TEST_F(ReminderNotification, NamesTheApplicationsDesktopEntryAndIcon) {
+    for (const auto& sound :
+         {std::optional<std::string>("Default"), std::optional<std::string>()}) {
+        const auto received = show({"Squats", "Ten.", sound, !sound.has_value()});
+        EXPECT_EQ(received.icon, "/run/kinetta-icon.png");
+        ASSERT_EQ(received.hints.count("desktop-entry"), 1u);
+        EXPECT_EQ(received.hints.at("desktop-entry"), "'nz.tarnwick.kinettaapp'");
+    }
 }
 
 TEST_F(ReminderNotification, ASilentNotificationAsksTheServiceForNoSound) {

@@ -276,7 +276,7 @@ TEST(ConfirmReminder, AVoiceThatFailsToPlayAnswersTheFixedTextAfterTheNotificati
     ReminderHarness h;
     make_voice_reminder_due(h);
     h.player.fails = true;
-    confirm("token-1", true, std::string("Windows could not play the reminder audio."))(h);
+    confirm("token-1", true, std::string("Linux could not play the reminder audio."))(h);
     EXPECT_EQ(h.notifier.shown.size(), 1u);
     expect_state(std::nullopt, std::nullopt)(h);
     confirm("token-1", true, false)(h);

@@ -101,6 +101,32 @@ def visible_windows(name):
     return [int(line) for line in found.stdout.split()]
 
 
+def window_class(window):
+    """WM_CLASS as (instance, class)."""
+    found = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], capture_output=True, text=True).stdout
+    # WM_CLASS(STRING) = "instance", "class"
+    return tuple(part.strip().strip('"') for part in found.split("=", 1)[1].split(","))
+
+
+def _clipboard():
+    import gi
+    gi.require_version("Gtk", "3.0")
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk, Gtk
+    return Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
+
+
+def clipboard_text():
+    """What the X clipboard holds now."""
+    return _clipboard().wait_for_text()
+
+
+def set_clipboard_text(text):
+    clipboard = _clipboard()
+    clipboard.set_text(text, -1)
+    clipboard.store()
+
+
 def window_size(window):
     info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
     width = int(info.split("Width:")[1].split()[0])

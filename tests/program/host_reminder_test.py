@@ -78,7 +78,8 @@ def main(program, artifacts):
     home = tempfile.mkdtemp(prefix="kinetta-home-")
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+    # Only the system's data folders: the program is not installed there.
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_DATA_DIRS="/usr/share",
                XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", GST_AUDIOSINK="fakesink")
 
     notifications = NotificationServer()
@@ -98,6 +99,9 @@ def main(program, artifacts):
         shown = wait_for("the notification", lambda: notifications.shown and notifications.shown[-1])
         assert shown["summary"] == title and shown["body"] == body, shown
         assert shown["app"] == "Kinetta", shown
+        assert shown["hints"].get("desktop-entry") == "nz.tarnwick.kinettaapp", shown["hints"]
+        # Not installed: the embedded icon, written to a file.
+        assert os.path.isabs(shown["icon"]) and open(shown["icon"], "rb").read(4) == b"\x89PNG", shown
         assert shown["hints"].get("sound-name") and not shown["hints"].get("suppress-sound"), shown["hints"]
 
         quiet = run_async(session, "return await window.__knt.remind('Quiet', 'No sound', false, null);")

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Starts the real program and walks its life as a user meets it: the window
-shows the page, a second launch hands over, closing hides, the tray brings it
-back and quits it with code 0."""
+shows the page under the application's class, a second launch hands over,
+closing hides, the tray brings it back and quits it with code 0."""
 
 import json
 import os
@@ -9,7 +9,7 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_session import TrayHost, request_close, visible_windows, wait_for, window_size
+from desktop_session import TrayHost, request_close, visible_windows, wait_for, window_class, window_size
 
 
 def painted(shot):
@@ -30,8 +30,10 @@ def main(program, config_path, artifacts):
     home = tempfile.mkdtemp(prefix="kinetta-home-")
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
+    # Only the system's own data folders: an installed Kinetta elsewhere would
+    # lend the tray its themed icon.
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8")
+               XDG_DATA_DIRS="/usr/share", XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8")
 
     # Left behind by a crashed instance: must not block the start.
     open(os.path.join(runtime, f"{identifier}-sim.lock"), "w").close()
@@ -43,12 +45,17 @@ def main(program, config_path, artifacts):
         windows = wait_for("the main window", lambda: visible_windows(product))
         assert len(windows) == 1, windows
         assert window_size(windows[0]) == (config["window"]["width"], config["window"]["height"])
+        # What desktops match against the entry's StartupWMClass and file name.
+        assert window_class(windows[0]) == (identifier, identifier), window_class(windows[0])
         data_dir = os.path.join(home, "data", identifier)
         assert os.stat(data_dir).st_mode & 0o777 == 0o700
 
         item = wait_for("the tray icon", lambda: tray.items and tray.items[0])
         properties = tray.item_properties(item)
         assert properties["Title"] == f"{product} \u2014 movement reminders", properties["Title"]
+        # Not installed: the embedded icon, written to a file.
+        icon = properties["IconName"]
+        assert os.path.isabs(icon) and open(icon, "rb").read(8) == b"\x89PNG\r\n\x1a\n", icon
         assert list(tray.menu_labels(item)) == [f"Open {product}", "Quit and stop reminders"]
 
         shot = os.path.join(artifacts, "program-started.png")

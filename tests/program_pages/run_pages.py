@@ -3,7 +3,8 @@
 walks Today, Start my day and Log activity by keyboard alone, previews the
 reminder voice through the host, edits a catalogue move and sees it merged
 after a reload, imports a work-timer export (and nothing more the second
-time), and revokes an assistant connection."""
+time), copies the assistant's address (page scripts reach the clipboard only
+through that click) and revokes an assistant connection."""
 
 import json
 import os
@@ -15,7 +16,7 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 
-from desktop_session import NotificationServer, TrayHost, wait_for  # noqa: E402
+from desktop_session import NotificationServer, TrayHost, clipboard_text, set_clipboard_text, wait_for  # noqa: E402
 from fixed_port_cloud import LocalCloud  # noqa: E402
 from page_driver import ALERTS, STATUS, PageDriver, dialog, enabled_button, labelled, text_is  # noqa: E402
 from slatebook_export import generated_export  # noqa: E402
@@ -147,6 +148,32 @@ def import_history(page, ctx):
     ctx.screenshot("import-done")
 
 
+def copy_assistant_address(page, ctx):
+    page.navigate("Settings")
+    address = page.run("return [...document.querySelectorAll('input[readonly]')].map((i) => i.value)"
+                       ".find((v) => v.endsWith('/mcp'))")
+    assert address and address.startswith("http"), address
+    set_clipboard_text("the user's own clipboard")
+    # A script on its own, without a click, neither reads nor writes it.
+    attempts = ctx.session.run_async("""
+      const done = arguments[arguments.length - 1];
+      const outcome = (promise) => promise.then((value) => `allowed ${value ?? ''}`, (e) => e.name);
+      const field = document.createElement('textarea');
+      field.value = 'copied by a script';
+      document.body.append(field);
+      field.select();
+      const copied = document.execCommand('copy');
+      field.remove();
+      Promise.all([outcome(navigator.clipboard.readText()), outcome(navigator.clipboard.writeText('written by a script'))])
+        .then(([read, written]) => done({ copied, read, written }));""", timeout=20)
+    assert attempts == {"copied": False, "read": "NotAllowedError", "written": "NotAllowedError"}, attempts
+    assert clipboard_text() == "the user's own clipboard", clipboard_text()
+
+    page.click(enabled_button("Copy address"))
+    page.wait("the button to say so", enabled_button("Copied"))
+    assert clipboard_text() == address, clipboard_text()
+
+
 def revoke_connection(page, ctx):
     page.navigate("Settings")
     page.wait("the empty connections list", f"//p[{text_is('No active connections.')}]")
@@ -180,7 +207,8 @@ class Context:
         self.session.screenshot(os.path.join(self.artifacts, f"{name}.png"))
 
 
-FLOWS = [keyboard_walk, edit_catalogue_move, preview_voice, import_history, revoke_connection]
+FLOWS = [keyboard_walk, edit_catalogue_move, preview_voice, import_history, copy_assistant_address,
+         revoke_connection]
 
 
 def main(program, artifacts):

@@ -67,7 +67,7 @@ TEST_F(ReminderVoiceTest, PreviewPlaysTheFileAndStopEndsIt) {
 TEST_F(ReminderVoiceTest, APlayerThatCannotStartAnswersTheFixedText) {
     player_.fails = true;
     EXPECT_EQ(voice_.preview_reminder_voice(prepared_).error(),
-              "Windows could not play the reminder audio.");
+              "Linux could not play the reminder audio.");
     EXPECT_EQ(voice_.preview_reminder_voice(voice_file_name("missing")).error(),
               "Prepare reminder audio first");
 }

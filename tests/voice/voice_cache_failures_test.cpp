@@ -43,7 +43,7 @@ TEST_F(VoiceCacheFailureTest, AFailedMoveLeavesTheCompletePreparingFile) {
 TEST_F(VoiceCacheFailureTest, AFailedWriteAnswersTheSpeechText) {
     files_.fail_write = "Too many levels of symbolic links (os error 40)";
     EXPECT_EQ(voice_.prepare_reminder_voice(line).error(),
-              "Windows could not prepare speech. Check that a system voice is installed.");
+              "Linux could not prepare speech. Check that a system voice is installed.");
 }
 
 TEST_F(VoiceCacheFailureTest, AnUnlistableFolderAnswersItsTextButKeepsTheFile) {

@@ -171,7 +171,7 @@ TEST_F(VoiceCacheTest, AFailedSynthesisAnswersTheFixedTextAndLeavesThePreparingF
     const auto answer = voice_.prepare_reminder_voice("No voice here.");
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(),
-              "Windows could not prepare speech. Check that a system voice is installed.");
+              "Linux could not prepare speech. Check that a system voice is installed.");
     EXPECT_EQ(read_file(cache() / "preparing.wav"), "earlier");
     EXPECT_FALSE(fs::exists(cache() / voice_file_name("No voice here.")));
 }

@@ -2,6 +2,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import appConfig from '../../app.config.json' with { type: 'json' };
 import { launchChromium, type BrowserSession } from './support/chromium';
 
 // The browser path of the reminder planner in Debian's Chromium, with the
@@ -15,6 +16,7 @@ async function bundleHarness(): Promise<string> {
   const output = await build({
     configFile: false,
     logLevel: 'silent',
+    define: { __KNT_DESKTOP_PLATFORM__: JSON.stringify(appConfig.platform.name) },
     resolve: { alias: [{ find: /^.*\/platform\/hostChannel$|^\.\/hostChannel$|^\.\.\/platform\/hostChannel$/, replacement: noHost }] },
     build: { write: false, minify: false, lib: { entry, formats: ['es'], fileName: 'harness' } },
   });

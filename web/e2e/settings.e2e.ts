@@ -51,7 +51,7 @@ describe('Settings in Chromium against the local cloud', () => {
     expect(await rhythm().getByRole('spinbutton').inputValue()).toBe('60');
     expect(await rhythm().getByRole('combobox', { name: 'Reminder phrase' }).inputValue()).toBe('chair-can-wait');
     expect(await example()).toEqual(['Kinetta. The chair can wait.', 'Time for 5 minutes of EXO cycle.']);
-    for (const heading of ['Your rhythm', 'Reminders on Windows', 'A little clarity']) {
+    for (const heading of ['Your rhythm', 'Reminders on Linux', 'A little clarity']) {
       expect(await page.locator('.settings-grid > section.panel > h2', { hasText: heading }).count()).toBe(1);
     }
     for (const width of [380, 761, 1500]) {

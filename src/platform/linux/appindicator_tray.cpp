@@ -2,7 +2,7 @@
 
 #include <libayatana-appindicator/app-indicator.h>
 
-#include "platform/linux/icon_file.h"
+#include "platform/linux/application_icon.h"
 
 namespace kinetta {
 namespace {
@@ -16,13 +16,12 @@ class AppIndicatorTray final : public Tray {
 public:
     AppIndicatorTray(const std::string& identifier, TraySettings settings)
         : settings_(std::move(settings)) {
-        const std::string icon_path =
-            settings_.icon_png ? write_icon_file(identifier, *settings_.icon_png) : std::string();
-        indicator_ = app_indicator_new(identifier.c_str(), icon_path.c_str(),
+        const std::string icon = application_icon(identifier, settings_.icon_png);
+        indicator_ = app_indicator_new(identifier.c_str(), icon.c_str(),
                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         app_indicator_set_title(indicator_, settings_.tooltip.c_str());
-        if (!icon_path.empty()) {
-            app_indicator_set_icon_full(indicator_, icon_path.c_str(), settings_.tooltip.c_str());
+        if (!icon.empty()) {
+            app_indicator_set_icon_full(indicator_, icon.c_str(), settings_.tooltip.c_str());
         }
 
         menu_ = gtk_menu_new();

@@ -83,6 +83,9 @@ bool automation_requested(int argc, char** argv) {
 std::unique_ptr<Desktop> make_gtk_desktop(int& argc, char**& argv, WebViewAttach attach) {
     const bool automation = automation_requested(argc, argv);
     gtk_init(&argc, &argv);
+    // GTK derives the class from the program name but capitalises it; desktops
+    // match it to the entry as it is.
+    if (const char* program_name = g_get_prgname()) gdk_set_program_class(program_name);
     return std::make_unique<GtkDesktop>(std::move(attach), automation);
 }
 

@@ -95,7 +95,9 @@ public:
             webkit_settings_set_hardware_acceleration_policy(
                 settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         }
-        webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+        // The page writes to the clipboard only from a click ("Copy address"),
+        // which needs no setting; scripts get no reading or writing of their own.
+        webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), context_.main_window.title.c_str());

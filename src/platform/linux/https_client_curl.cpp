@@ -2,23 +2,12 @@
 
 #include <mutex>
 
-#include "platform/https_client.h"
-
-#ifdef KINETTA_HTTPS_TEST_ROUTING
-// Tests compile this file once more with their own routing to a local server;
-// the program's own build has no way to redirect or re-trust its requests.
-#include "google_auth/https_test_routing.h"
-#endif
+#include "platform/linux/curl_https_client.h"
 
 namespace kinetta {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct CurlRouting {
-    std::string ca_file;
-    std::string connect_to;
-};
 
 struct Transfer {
     SteadyClock::time_point deadline;
@@ -26,10 +15,33 @@ struct Transfer {
     std::string body;
 };
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* transfer) {
-    static_cast<Transfer*>(transfer)->body.append(data, size * count);
-    return size * count;
+std::size_t append_body(char* data, std::size_t size, std::size_t count, void* transfer_pointer) {
+    auto* transfer = static_cast<Transfer*>(transfer_pointer);
+    const std::size_t bytes = size * count;
+    // Anything but all of it makes curl stop the transfer with an error.
+    if (bytes > https_response_body_limit - transfer->body.size()) return 0;
+    transfer->body.append(data, bytes);
+    return bytes;
 }
+
+// Sets options and remembers whether every one of them took: a request
+// with one missing must not go out.
+class CurlOptions {
+  public:
+    explicit CurlOptions(CURL* curl) : curl_(curl) {}
+
+    template <typename Value>
+    CurlOptions& set(CURLoption option, Value value) {
+        if (curl_easy_setopt(curl_, option, value) != CURLE_OK) all_set_ = false;
+        return *this;
+    }
+
+    bool all_set() const { return all_set_; }
+
+  private:
+    CURL* curl_;
+    bool all_set_ = true;
+};
 
 int abort_after_deadline(void* transfer_pointer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* transfer = static_cast<Transfer*>(transfer_pointer);
@@ -94,36 +106,34 @@ class CurlHttpsClient final : public HttpsClient {
         }
         Transfer transfer{request.deadline, false, {}};
         CURL* curl = easy.handle;
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.form_body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.form_body.size()));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
-        // A redirect to http would carry the code, verifier and secret in clear.
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, remaining_ms(request.deadline));
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abort_after_deadline);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        CurlOptions options(curl);
+        options.set(CURLOPT_URL, request.url.c_str())
+            .set(CURLOPT_POST, 1L)
+            .set(CURLOPT_POSTFIELDS, request.form_body.data())
+            .set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.form_body.size()))
+            .set(CURLOPT_HTTPHEADER, headers.list)
+            // A redirect to http would carry the code, verifier and secret in clear.
+            .set(CURLOPT_PROTOCOLS_STR, "https")
+            .set(CURLOPT_REDIR_PROTOCOLS_STR, "https")
+            .set(CURLOPT_FOLLOWLOCATION, 1L)
+            .set(CURLOPT_MAXREDIRS, 10L)
+            .set(CURLOPT_SSL_VERIFYPEER, 1L)
+            .set(CURLOPT_SSL_VERIFYHOST, 2L)
+            .set(CURLOPT_NOSIGNAL, 1L)
+            .set(CURLOPT_TIMEOUT_MS, remaining_ms(request.deadline))
+            .set(CURLOPT_NOPROGRESS, 0L)
+            .set(CURLOPT_XFERINFOFUNCTION, abort_after_deadline)
+            .set(CURLOPT_XFERINFODATA, &transfer)
+            .set(CURLOPT_WRITEFUNCTION, append_body)
+            .set(CURLOPT_WRITEDATA, &transfer);
 
         HeaderList connect_to;
         if (!routing_.connect_to.empty()) {
             if (!connect_to.add(routing_.connect_to.c_str())) return HttpsResponse{};
-            curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.list);
-            curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+            options.set(CURLOPT_CONNECT_TO, connect_to.list).set(CURLOPT_NOPROXY, "*");
         }
-        if (!routing_.ca_file.empty()) {
-            curl_easy_setopt(curl, CURLOPT_CAINFO, routing_.ca_file.c_str());
-        }
+        if (!routing_.ca_file.empty()) options.set(CURLOPT_CAINFO, routing_.ca_file.c_str());
+        if (!options.all_set()) return HttpsResponse{};
 
         const CURLcode code = curl_easy_perform(curl);
         long status = 0;
@@ -139,14 +149,10 @@ class CurlHttpsClient final : public HttpsClient {
 
 }  // namespace
 
-#ifdef KINETTA_HTTPS_TEST_ROUTING
-std::unique_ptr<HttpsClient> make_routed_https_client(const HttpsTestRouting& routing) {
-    return std::make_unique<CurlHttpsClient>(CurlRouting{routing.ca_file, routing.connect_to});
+std::unique_ptr<HttpsClient> make_curl_https_client(CurlRouting routing) {
+    return std::make_unique<CurlHttpsClient>(std::move(routing));
 }
-#else
-std::unique_ptr<HttpsClient> make_https_client() {
-    return std::make_unique<CurlHttpsClient>(CurlRouting{});
-}
-#endif
+
+std::unique_ptr<HttpsClient> make_https_client() { return make_curl_https_client(CurlRouting{}); }
 
 }  // namespace kinetta

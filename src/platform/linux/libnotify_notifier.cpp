@@ -16,7 +16,8 @@ constexpr const char* default_sound_theme_name = "message-new-instant";
 
 // Runs on its own short-lived thread: the service may be slow to answer, and
 // a failure there has nobody to report to.
-void show_on_notification_thread(const std::string& icon, const Notification& notification) {
+void show_on_notification_thread(const std::string& icon, const std::string& desktop_entry,
+                                 const Notification& notification) {
     pthread_setname_np(pthread_self(), "notification");
     // The library sets up its connection to the service lazily, without a lock.
     static std::mutex library_mutex;
@@ -26,6 +27,7 @@ void show_on_notification_thread(const std::string& icon, const Notification& no
     NotifyNotification* shown =
         notify_notification_new(notification.title.c_str(), body, icon.c_str());
     g_free(body);
+    notify_notification_set_hint_string(shown, "desktop-entry", desktop_entry.c_str());
     if (notification.sound == default_sound_name) {
         notify_notification_set_hint_string(shown, "sound-name", default_sound_theme_name);
     } else {
@@ -37,13 +39,15 @@ void show_on_notification_thread(const std::string& icon, const Notification& no
 
 class LibnotifyNotifier final : public Notifier {
   public:
-    LibnotifyNotifier(std::string app_name, std::string icon)
-        : ready_(notify_is_initted() || notify_init(app_name.c_str())), icon_(std::move(icon)) {}
+    LibnotifyNotifier(std::string app_name, std::string icon, std::string desktop_entry)
+        : ready_(notify_is_initted() || notify_init(app_name.c_str())),
+          icon_(std::move(icon)),
+          desktop_entry_(std::move(desktop_entry)) {}
 
     Status show(const Notification& notification) override {
         if (!ready_) return make_error("Desktop notifications are unavailable");
         try {
-            std::thread(show_on_notification_thread, icon_, notification).detach();
+            std::thread(show_on_notification_thread, icon_, desktop_entry_, notification).detach();
         } catch (const std::system_error& error) {
             return make_error(error.what());
         }
@@ -53,12 +57,15 @@ class LibnotifyNotifier final : public Notifier {
   private:
     bool ready_;
     std::string icon_;
+    std::string desktop_entry_;
 };
 
 }  // namespace
 
-std::unique_ptr<Notifier> create_libnotify_notifier(std::string app_name, std::string icon) {
-    return std::make_unique<LibnotifyNotifier>(std::move(app_name), std::move(icon));
+std::unique_ptr<Notifier> create_libnotify_notifier(std::string app_name, std::string icon,
+                                                    std::string desktop_entry) {
+    return std::make_unique<LibnotifyNotifier>(std::move(app_name), std::move(icon),
+                                               std::move(desktop_entry));
 }
 
 }  // namespace kinetta

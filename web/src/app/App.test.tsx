@@ -51,6 +51,12 @@ describe('welcome page', () => {
     expect((googleButton() as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it('names the platforms Kinetta runs on', () => {
+    start();
+    const pills = document.querySelector('.welcome-pills') as HTMLElement;
+    expect([...pills.children].map((pill) => pill.textContent)).toEqual(['Linux', 'iPhone', 'Android', 'Web']);
+  });
+
   it.each([
     ['login', [], 'Hello, you.', 'Sign in', true, 'current-password', ['Create an account', 'Forgot password?']],
     ['register', ['Create an account'], 'Make yourself at home.', 'Create account', true, 'new-password', ['Back to sign in']],

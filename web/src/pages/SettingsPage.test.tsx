@@ -28,7 +28,7 @@ afterEach(() => {
 });
 
 const savedText = 'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
-const speechFailure = 'Windows could not prepare speech. Check that a system voice is installed.';
+const speechFailure = 'Linux could not prepare speech. Check that a system voice is installed.';
 
 const openSettings = (initial?: AppState) => openSignedIn('Settings', initial);
 
@@ -216,9 +216,14 @@ describe('the reminders and clarity panels', () => {
 
   it('names the desktop platform and re-plans the reminder when notifications are enabled', async () => {
     const { user } = await openSettings();
-    expect(within(remindersPanel()).getByRole('heading').textContent).toBe('Reminders on Windows');
+    expect(within(remindersPanel()).getByRole('heading').textContent).toBe('Reminders on Linux');
     expect(remindersPanel().querySelector('.muted')?.textContent).toBe(
       'Allow notifications in system settings. Battery-saving modes and Focus can delay or silence them.',
+    );
+    expect(remindersPanel().querySelector('.small.muted')?.textContent).toBe(
+      'Your day refreshes when you open a page or return to the app. Linux and browser reminders check the shared day ' +
+        'once when due. A phone notification already queued while its app is closed may still appear once after a remote ' +
+        'change. An unanswered reminder stays due; forgotten days stop after 18 hours.',
     );
     await user.click(button('Enable notifications'));
     await waitFor(() => expect(statusLine()).toBe('Notifications are enabled on this device.'));
@@ -239,7 +244,10 @@ describe('the reminders and clarity panels', () => {
     delete globals.hostBridge;
     await openSettings();
     expect(within(remindersPanel()).getByRole('heading').textContent).toBe('Reminders on this browser');
-    expect(remindersPanel().querySelector('.muted')?.textContent).toContain('Keep this tab open for browser reminders.');
+    expect(remindersPanel().querySelector('.muted')?.textContent).toBe(
+      'Keep this tab open for browser reminders. Use Preview voice once to allow browser speech. ' +
+        'Linux and mobile apps use native notifications.',
+    );
   });
 
   it('signs out from the clarity panel after cancelling this device’s reminder', async () => {

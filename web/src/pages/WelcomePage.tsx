@@ -1,6 +1,7 @@
 import type { FormEvent } from 'react';
 import { MessageLines } from '../app/MessageLines';
 import logo from '../assets/kinetta.svg';
+import { desktopPlatform } from '../platform/desktopPlatform';
 import { AppButton } from '../ui/AppButton';
 import { ArrowRightIcon, ArrowUpRightIcon } from '../ui/icons';
 import { GoogleMark } from './GoogleMark';
@@ -61,7 +62,7 @@ export function WelcomePage({
           Start when you start. Rest when you rest.
         </p>
         <div className="welcome-pills">
-          <span>Windows</span>
+          <span>{desktopPlatform}</span>
           <span>iPhone</span>
           <span>Android</span>
           <span>Web</span>

@@ -151,7 +151,7 @@ describe('speech in the browser', () => {
   it('fails without a local voice', async () => {
     speech.voices = [{ name: 'cloud-en', lang: 'en-US', localService: false }];
     await expect(speakInBrowser('x')).rejects.toThrow(
-      'No device voice is available. Install a system speech voice or use the Windows app.',
+      'No device voice is available. Install a system speech voice or use the Linux app.',
     );
   });
 

@@ -1,6 +1,8 @@
+import { desktopPlatform } from './desktopPlatform';
+
 export const voiceTexts = {
   unsupported: 'This browser does not support spoken reminders.',
-  noDeviceVoice: 'No device voice is available. Install a system speech voice or use the Windows app.',
+  noDeviceVoice: `No device voice is available. Install a system speech voice or use the ${desktopPlatform} app.`,
   timedOut: 'Voice playback timed out. Check your browser audio settings.',
   playbackFailed: 'The browser could not play speech. Try Preview voice and check your audio settings.',
 } as const;

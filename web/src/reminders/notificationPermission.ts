@@ -1,8 +1,9 @@
+import { desktopPlatform } from '../platform/desktopPlatform';
 import { phonePlugin } from '../platform/phonePlugins';
 import { isDesktop, isPhone, phonePlatform } from '../platform/platformTests';
 
 export function platformLabel(): string {
-  if (isDesktop()) return 'Windows';
+  if (isDesktop()) return desktopPlatform;
   if (isPhone()) return phonePlatform() === 'ios' ? 'iPhone' : 'Android';
   return 'this browser';
 }

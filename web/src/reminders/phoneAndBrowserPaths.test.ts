@@ -150,7 +150,7 @@ describe('the browser path', () => {
     await planner.syncReminder(working({ speakReminder: true }));
     await vi.advanceTimersByTimeAsync(30 * 60_000 + 2_000);
     expect(shown[0].options.silent).toBe(true);
-    expect(errors).toEqual(['No device voice is available. Install a system speech voice or use the Windows app.']);
+    expect(errors).toEqual(['No device voice is available. Install a system speech voice or use the Linux app.']);
     expect(planner.readPlannedReminder()?.delivered).toBe(true);
   });
 
@@ -168,7 +168,7 @@ describe('the browser path', () => {
     vi.stubGlobal('Notification', undefined);
     expect(await planner.requestNotificationPermission()).toBe(false);
     globals.hostBridge = {};
-    expect(planner.platformLabel()).toBe('Windows');
+    expect(planner.platformLabel()).toBe('Linux');
     expect(await planner.requestNotificationPermission()).toBe(true);
   });
 });

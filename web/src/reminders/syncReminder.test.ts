@@ -174,9 +174,9 @@ describe('scheduling on the desktop', () => {
   });
 
   it('still schedules the text reminder when voice preparation fails, then reports both', async () => {
-    host.failOnce('prepare_reminder_voice', 'Windows could not prepare speech. Check that a system voice is installed.');
+    host.failOnce('prepare_reminder_voice', 'Linux could not prepare speech. Check that a system voice is installed.');
     await expect(planner.syncReminder(workingState({ speakReminder: true }))).rejects.toThrow(
-      'Windows could not prepare speech. Check that a system voice is installed. The text reminder is still scheduled.',
+      'Linux could not prepare speech. Check that a system voice is installed. The text reminder is still scheduled.',
     );
     expect(scheduled()).toHaveLength(1);
     expect(scheduled()[0].args.voiceFile).toBeNull();
@@ -266,7 +266,7 @@ describe('delivery', () => {
     await planner.syncReminder(state, slowRefresh);
     await vi.advanceTimersByTimeAsync(30 * 60_000 + 61_000);
     expect(host.notifications).toEqual([]);
-    expect(errors).toEqual([`${deliveryPrefix}Windows reminder confirmation expired or was cancelled before delivery.`]);
+    expect(errors).toEqual([`${deliveryPrefix}Linux reminder confirmation expired or was cancelled before delivery.`]);
     expect(planner.readPlannedReminder()?.delivered).toBe(false);
 
     await planner.syncReminder(structuredClone(state), async () => structuredClone(state));
@@ -317,7 +317,7 @@ describe('delivery', () => {
     await planner.syncReminder(state, async () => structuredClone(state));
     await vi.advanceTimersByTimeAsync(30 * 60_000);
     expect(host.notifications).toEqual([expect.objectContaining({ sound: null, silent: true })]);
-    expect(errors).toEqual([`${deliveryPrefix}Windows could not play the reminder audio.`]);
+    expect(errors).toEqual([`${deliveryPrefix}Linux could not play the reminder audio.`]);
     expect(planner.readPlannedReminder()?.delivered).toBe(true);
     await planner.syncReminder(structuredClone(state));
     expect(scheduled()).toHaveLength(1);

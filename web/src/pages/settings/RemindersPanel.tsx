@@ -1,4 +1,5 @@
 import type { ShellPageProps } from '../../app/pageProps';
+import { desktopPlatform } from '../../platform/desktopPlatform';
 import { platformLabel, requestNotificationPermission, syncReminder } from '../../reminders';
 import { AppButton } from '../../ui/AppButton';
 
@@ -26,14 +27,14 @@ export function RemindersPanel({ appState, busy, runBusy, refreshReminderState }
       </p>
       <p className="muted">
         {label === browserLabel
-          ? 'Keep this tab open for browser reminders. Use Preview voice once to allow browser speech. Windows and mobile apps use native notifications.'
+          ? `Keep this tab open for browser reminders. Use Preview voice once to allow browser speech. ${desktopPlatform} and mobile apps use native notifications.`
           : 'Allow notifications in system settings. Battery-saving modes and Focus can delay or silence them.'}
       </p>
       <AppButton appearance="secondary" disabled={busy} onClick={enable}>
         Enable notifications
       </AppButton>
       <p className="small muted">
-        Your day refreshes when you open a page or return to the app. Windows and browser reminders check the shared day
+        Your day refreshes when you open a page or return to the app. {desktopPlatform} and browser reminders check the shared day
         once when due. A phone notification already queued while its app is closed may still appear once after a remote
         change. An unanswered reminder stays due; forgotten days stop after 18 hours.
       </p>

@@ -161,7 +161,7 @@ export class FakeHost implements HostChannel {
       silent: !(due.sound && !voiced),
     });
     if (voiced) {
-      if (this.voicePlaybackFails) throw new Error('Windows could not play the reminder audio.');
+      if (this.voicePlaybackFails) throw new Error('Linux could not play the reminder audio.');
       this.playedVoices.push(due.voiceFile!);
     }
     return true;
