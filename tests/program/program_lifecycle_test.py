@@ -20,6 +20,11 @@ def painted(shot):
     return colours.returncode == 0 and int(colours.stdout or 0) > 100
 
 
+def thread_name(pid, task):
+    with open(f"/proc/{pid}/task/{task}/comm") as file:
+        return file.read().strip()
+
+
 def main(program, config_path, artifacts):
     with open(config_path) as file:
         config = json.load(file)
@@ -60,6 +65,9 @@ def main(program, config_path, artifacts):
 
         shot = os.path.join(artifacts, "program-started.png")
         wait_for("the page to paint", lambda: painted(shot))
+        # WebKit's memory-pressure monitor would wake the waiting program every few seconds.
+        threads = [thread_name(first.pid, task) for task in os.listdir(f"/proc/{first.pid}/task")]
+        assert "PressureMonitor" not in threads, threads
 
         second = subprocess.run([program, "--ignored-argument"], env=env, timeout=30)
         assert second.returncode == 0, second.returncode

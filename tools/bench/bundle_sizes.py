@@ -1,5 +1,5 @@
 """Sizes of the page as shipped in web/dist: the entry script and style sheet
-that index.html loads, the cloud chunk, minified and compressed."""
+that index.html loads and every other script, minified and compressed."""
 
 import glob
 import gzip
@@ -29,14 +29,20 @@ def _sizes(path):
 
 
 def shipped_sizes(dist):
-    """{'main script': sizes, 'cloud chunk': sizes, 'style sheet': sizes}."""
+    """{'main script': sizes, 'chunk <name>': sizes for every other script,
+    largest first, 'style sheet': sizes}."""
     with open(os.path.join(dist, "index.html")) as file:
         index = file.read()
     script = re.search(r'<script type="module"[^>]* src="/([^"]+)"', index)
     sheet = re.search(r'<link rel="stylesheet"[^>]* href="/([^"]+)"', index)
-    cloud = glob.glob(os.path.join(dist, "assets", "cloudModule-*.js"))
-    if not script or not sheet or len(cloud) != 1:
+    if not script or not sheet:
         raise SystemExit(f"cannot find the shipped files in {dist}: build the page first")
-    return {"main script": _sizes(os.path.join(dist, script.group(1))),
-            "cloud chunk": _sizes(cloud[0]),
-            "style sheet": _sizes(os.path.join(dist, sheet.group(1)))}
+    entry = os.path.join(dist, script.group(1))
+    chunks = sorted((path for path in glob.glob(os.path.join(dist, "assets", "*.js"))
+                     if not os.path.samefile(path, entry)), key=os.path.getsize, reverse=True)
+    sizes = {"main script": _sizes(entry)}
+    for path in chunks:
+        name = re.sub(r"-[A-Za-z0-9_-]{8}\.js$", "", os.path.basename(path))  # without the content hash
+        sizes[f"chunk {name}"] = _sizes(path)
+    sizes["style sheet"] = _sizes(os.path.join(dist, sheet.group(1)))
+    return sizes

@@ -1,5 +1,6 @@
 """What the kernel says about a process tree: members, proportional set size,
-CPU time and context switches, read from /proc."""
+resident size, CPU time, context switches and mapped libraries, read from
+/proc."""
 
 import os
 import struct
@@ -51,6 +52,25 @@ def children_running(parent, executable):
     return found
 
 
+def gone(pid):
+    """True once `pid` has ended (a zombie waiting for its parent counts as ended)."""
+    try:
+        return _stat_fields(pid)[1][0] == "Z"
+    except (OSError, ValueError, IndexError):
+        return True
+
+
+GRAPHICS = ("libGL", "libEGL", "libgbm", "_dri.so", "libgallium", "libLLVM", "libvulkan")
+
+
+def graphics_libraries(pid):
+    """File names of the graphics libraries `pid` maps: a web process that
+    composites on the GPU maps more of them than one that does not."""
+    with open(f"/proc/{pid}/maps") as file:
+        names = {line.rsplit("/", 1)[-1].strip() for line in file if "/" in line}
+    return sorted(name for name in names if any(part in name for part in GRAPHICS))
+
+
 def start_time(pid):
     """Wall-clock seconds at which `pid` started, to 1/CLK_TCK. The boot moment
     comes from the real and boot-time clocks, finer than /proc/stat's btime."""
@@ -59,16 +79,15 @@ def start_time(pid):
 
 
 def sample(pid):
-    """{name, pss_kb, cpu_s, switches} of one process, or None once it is gone."""
+    """{name, pss_kb, rss_kb, cpu_s, switches} of one process, or None once it is gone."""
     try:
         name, fields = _stat_fields(pid)
         cpu = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime
-        pss = 0
+        sizes = {}
         with open(f"/proc/{pid}/smaps_rollup") as file:
             for line in file:
-                if line.startswith("Pss:"):
-                    pss = int(line.split()[1])
-                    break
+                if line.startswith(("Pss:", "Rss:")):
+                    sizes[line[:3]] = int(line.split()[1])
         switches = {}  # per thread: a thread that ends takes its count with it
         for task in os.listdir(f"/proc/{pid}/task"):
             with open(f"/proc/{pid}/task/{task}/status") as file:
@@ -78,7 +97,8 @@ def sample(pid):
             name = os.path.basename(os.readlink(f"/proc/{pid}/exe"))  # the kernel's name is cut at 15
         except OSError:
             pass
-        return {"pid": pid, "name": name, "pss_kb": pss, "cpu_s": cpu, "switches": switches}
+        return {"pid": pid, "name": name, "pss_kb": sizes.get("Pss", 0), "rss_kb": sizes.get("Rss", 0),
+                "cpu_s": cpu, "switches": switches}
     except (OSError, ValueError, IndexError):
         return None
 

@@ -12,14 +12,14 @@
 #include "platform/linux/gtk_main_window.h"
 #include "platform/linux/thread_pool_task_runner.h"
 #include "platform/linux/unix_single_instance.h"
+#include "platform/linux/webkit_environment.h"
 
 namespace kinetta {
 namespace {
 
 class GtkDesktop final : public Desktop {
 public:
-    GtkDesktop(WebViewAttach attach, bool automation)
-        : attach_(std::move(attach)), automation_(automation) {}
+    GtkDesktop(WebViewAttach attach, WebViewMode mode) : attach_(std::move(attach)), mode_(mode) {}
 
     MainLoop& main_loop() override { return main_loop_; }
     TaskRunner& task_runner() override { return task_runner_; }
@@ -33,7 +33,7 @@ public:
     Result<std::unique_ptr<MainWindow>> create_main_window(const AppContext& context,
                                                            const std::filesystem::path& data_dir,
                                                            MainWindowEvents events) override {
-        return make_gtk_main_window(context, data_dir, std::move(events), attach_, automation_);
+        return make_gtk_main_window(context, data_dir, std::move(events), attach_, mode_);
     }
 
     Result<std::unique_ptr<Tray>> create_tray(const std::string& identifier,
@@ -64,29 +64,39 @@ private:
     GlibMainLoop main_loop_;
     ThreadPoolTaskRunner task_runner_;
     WebViewAttach attach_;
-    bool automation_;
+    WebViewMode mode_;
     int exit_code_ = 0;
 };
 
-}  // namespace
+// Set by whoever starts the WebDriver session (the benchmark) for a run that
+// renders as a plain launch does; screenshots then do not work.
+constexpr char kAutomationPlainRendering[] = "KINETTA_AUTOMATION_PLAIN_RENDERING";
 
 // Only test builds can be driven by WebDriver; other builds ignore the flag.
-bool automation_requested(int argc, char** argv) {
+// WebDriver runs keep GPU compositing, which their screenshots need.
+WebViewMode web_view_mode(int argc, char** argv) {
 #ifdef KINETTA_AUTOMATION
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--automation") return true;
+        if (std::string_view(argv[i]) == "--automation") {
+            return {.automation = true,
+                    .gpu_compositing = g_getenv(kAutomationPlainRendering) == nullptr};
+        }
     }
 #endif
-    return false;
+    return {};
 }
 
+}  // namespace
+
 std::unique_ptr<Desktop> make_gtk_desktop(int& argc, char**& argv, WebViewAttach attach) {
-    const bool automation = automation_requested(argc, argv);
+    const WebViewMode mode = web_view_mode(argc, argv);
+    // Set while no other thread can read the environment yet.
+    turn_off_memory_pressure_monitor();
     gtk_init(&argc, &argv);
     // GTK derives the class from the program name but capitalises it; desktops
     // match it to the entry as it is.
     if (const char* program_name = g_get_prgname()) gdk_set_program_class(program_name);
-    return std::make_unique<GtkDesktop>(std::move(attach), automation);
+    return std::make_unique<GtkDesktop>(std::move(attach), mode);
 }
 
 }  // namespace kinetta

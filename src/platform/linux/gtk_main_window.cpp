@@ -54,7 +54,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
 class GtkMainWindow final : public MainWindow {
 public:
     GtkMainWindow(const AppContext& context, const std::filesystem::path& data_dir,
-                  MainWindowEvents events, const WebViewAttach& attach, bool automation)
+                  MainWindowEvents events, const WebViewAttach& attach, WebViewMode mode)
         : context_(context), events_(std::move(events)) {
         const std::string data = (data_dir / "webview").string();
         const std::string cache = (data_dir / "webview-cache").string();
@@ -76,7 +76,7 @@ public:
                                                serve_page_request,
                                                const_cast<AppContext*>(&context_), nullptr);
 
-        if (automation) {
+        if (mode.automation) {
             webkit_web_context_set_automation_allowed(web_context_, TRUE);
             g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started),
                              this);
@@ -84,14 +84,14 @@ public:
 
         content_manager_ = webkit_user_content_manager_new();
         // Whether automation controls the view is fixed when the view is made.
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                             "user-content-manager", content_manager_,
-                                             "is-controlled-by-automation", automation, nullptr));
+        view_ = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+            content_manager_, "is-controlled-by-automation", mode.automation, nullptr));
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
         // A small page needs no GPU compositing; without a GPU it would load a
-        // software renderer into two processes. WebDriver screenshots need it.
-        if (!automation) {
+        // software renderer into two processes.
+        if (!mode.gpu_compositing) {
             webkit_settings_set_hardware_acceleration_policy(
                 settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         }
@@ -182,9 +182,9 @@ Result<std::unique_ptr<MainWindow>> make_gtk_main_window(const AppContext& conte
                                                          const std::filesystem::path& data_dir,
                                                          MainWindowEvents events,
                                                          const WebViewAttach& attach,
-                                                         bool automation) {
-    return std::unique_ptr<MainWindow>(std::make_unique<GtkMainWindow>(
-        context, data_dir, std::move(events), attach, automation));
+                                                         WebViewMode mode) {
+    return std::unique_ptr<MainWindow>(
+        std::make_unique<GtkMainWindow>(context, data_dir, std::move(events), attach, mode));
 }
 
 }  // namespace kinetta

@@ -22,6 +22,13 @@ struct WebViewParts {
     WebKitWebView* view;
 };
 
+// How the view is made: WebDriver runs need automation, and their screenshots
+// need GPU compositing, which plain launches go without.
+struct WebViewMode {
+    bool automation = false;
+    bool gpu_compositing = false;
+};
+
 // Called once the web view exists and before the page starts loading, so the
 // page channel can register its scheme and inject its scripts.
 using WebViewAttach = std::function<void(const WebViewParts&, const AppContext&)>;
@@ -30,7 +37,7 @@ Result<std::unique_ptr<MainWindow>> make_gtk_main_window(const AppContext& conte
                                                          const std::filesystem::path& data_dir,
                                                          MainWindowEvents events,
                                                          const WebViewAttach& attach,
-                                                         bool automation = false);
+                                                         WebViewMode mode = {});
 
 // "en-NZ" style language tags from the user's locale, for the web view.
 std::string preferred_language_tag();
