@@ -162,6 +162,23 @@ TEST(SingleInstance, ALockOrSocketRemovedOrReplacedWhileRunningIsPutBack) {
     }
 }
 
+// The runtime folder is shared with every other program of the user.
+TEST(SingleInstance, OtherFilesComingAndGoingInTheFolderDoNotWakeTheInstance) {
+    TemporaryDirectory folder;
+    Launch first(folder.path());
+    ASSERT_EQ(first.claim(), InstanceRole::first);
+    turn_until_idle();
+    for (int i = 0; i < 5; ++i) {
+        const fs::path other = folder.path() / ("other-" + std::to_string(i));
+        std::ofstream(other) << "x";
+        fs::rename(other, other.string() + ".moved");
+        fs::remove(other.string() + ".moved");
+        fs::create_directory(other);
+        fs::remove(other);
+    }
+    EXPECT_FALSE(g_main_context_iteration(nullptr, FALSE));
+}
+
 TEST(SingleInstance, WhatStandsInTheWayAtStartIsClearedAway) {
     TemporaryDirectory elsewhere;
     const fs::path target = elsewhere.path() / "target";

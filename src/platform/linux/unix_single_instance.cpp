@@ -68,7 +68,7 @@ class UnixSingleInstance final : public SingleInstance {
         switch (take_lock()) {
             case Lock::held:
                 start_listening();
-                watch_folder();
+                watch_files();
                 return InstanceRole::first;
             case Lock::busy:
                 break;
@@ -92,7 +92,7 @@ class UnixSingleInstance final : public SingleInstance {
         listener_.emplace(std::move(receiver), limits_);
         if (pending_socket_.valid()) listener_->listen_on(std::move(pending_socket_));
         if (inotify_.valid()) {
-            watching_ = g_unix_fd_add(inotify_.get(), G_IO_IN, on_folder_changed, this);
+            watching_ = g_unix_fd_add(inotify_.get(), G_IO_IN, on_files_changed, this);
         }
     }
 
@@ -167,44 +167,34 @@ class UnixSingleInstance final : public SingleInstance {
             "): a second launch will not reach this instance");
     }
 
-    void watch_folder() {
-        inotify_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-        const std::string folder = "/proc/self/fd/" + std::to_string(folder_->fd());
-        constexpr std::uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-        if (!inotify_.valid() ||
-            (::inotify_add_watch(inotify_.get(), folder.c_str(), changes) < 0 &&
-             ::inotify_add_watch(inotify_.get(), folder_path_.c_str(), changes) < 0)) {
-            inotify_.reset();
-            say("Kinetta cannot watch " + folder_path_.string() +
-                ": if its single-instance lock or socket is removed, a later launch may start "
-                "another instance");
+    // Watches the lock and socket files themselves, not the folder, so that
+    // other programs' files coming and going there never wake this one.
+    void watch_files() {
+        if (!inotify_.valid()) inotify_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        bool watched = inotify_.valid();
+        for (const std::string* name : {&lock_name_, &socket_name_}) {
+            if (name == &socket_name_ && !socket_) continue;
+            const std::string through_folder =
+                "/proc/self/fd/" + std::to_string(folder_->fd()) + "/" + *name;
+            constexpr std::uint32_t changes =
+                IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW;
+            watched =
+                watched &&
+                (::inotify_add_watch(inotify_.get(), through_folder.c_str(), changes) >= 0 ||
+                 ::inotify_add_watch(inotify_.get(), (folder_path_ / *name).c_str(), changes) >= 0);
+        }
+        if (!watched && !said_unwatched_) {
+            said_unwatched_ = true;
+            say("Kinetta cannot watch its single-instance files in " + folder_path_.string() +
+                ": if they are removed, a later launch may start another instance");
         }
     }
 
-    static gboolean on_folder_changed(gint fd, GIOCondition, gpointer data) {
-        auto* self = static_cast<UnixSingleInstance*>(data);
-        bool ours = false;
-        bool folder_gone = false;
+    static gboolean on_files_changed(gint fd, GIOCondition, gpointer data) {
         alignas(inotify_event) char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-            for (char* at = buffer; at < buffer + n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                const std::string name = event->len ? event->name : "";
-                ours |= name == self->lock_name_ || name == self->socket_name_ ||
-                        (event->mask & IN_Q_OVERFLOW);
-                folder_gone |= (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
-                at += sizeof(inotify_event) + event->len;
-            }
+        while (::read(fd, buffer, sizeof buffer) > 0) {
         }
-        if (folder_gone) {
-            self->say("Kinetta's single-instance folder " + self->folder_path_.string() +
-                      " was removed or moved: a later launch may start another instance");
-            self->watching_ = 0;
-            return G_SOURCE_REMOVE;
-        }
-        if (ours) self->restore();
+        static_cast<UnixSingleInstance*>(data)->restore();
         return G_SOURCE_CONTINUE;
     }
 
@@ -223,6 +213,7 @@ class UnixSingleInstance final : public SingleInstance {
         }
         const auto socket_entry = folder_->entry(socket_name_);
         if (!socket_ || !socket_entry || !same_file(*socket_entry, *socket_)) start_listening();
+        watch_files();
     }
 
     std::filesystem::path folder_path_;
@@ -239,6 +230,7 @@ class UnixSingleInstance final : public SingleInstance {
     std::optional<HandoverListener> listener_;
     UniqueFd inotify_;
     guint watching_ = 0;
+    bool said_unwatched_ = false;
 };
 
 // Where no folder can hold the lock, every launch runs on its own.

@@ -13,7 +13,7 @@ namespace kinetta {
 // flock on "<identifier>-sim.lock" plus a Unix socket "<identifier>-sic.sock"
 // in `folder`. A launch first tries the socket, so a running instance is
 // found even when its lock file was removed; the lock decides between
-// launches that start together. The first instance watches the folder and
+// launches that start together. The first instance watches both files and
 // puts back a lock or socket that was removed or replaced while it runs.
 // Whatever cannot be made sound is said on `report` (standard error).
 std::unique_ptr<SingleInstance> make_unix_single_instance(const std::filesystem::path& folder,
