@@ -155,9 +155,12 @@ TEST(SingleInstance, ALockOrSocketRemovedOrReplacedWhileRunningIsPutBack) {
         TemporaryDirectory folder;
         Launch first(folder.path());
         ASSERT_EQ(first.claim(), InstanceRole::first);
-        c.act(lock_path(folder.path()), socket_path(folder.path()));
-        turn_until_idle();
-        expect_hand_over(first, folder.path(), "after tampering");
+        for (const char* round : {"once", "again"}) {
+            SCOPED_TRACE(round);
+            c.act(lock_path(folder.path()), socket_path(folder.path()));
+            turn_until_idle();
+            expect_hand_over(first, folder.path(), "after tampering");
+        }
         EXPECT_EQ(first.report.str(), "");
     }
 }
