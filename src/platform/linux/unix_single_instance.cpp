@@ -121,7 +121,11 @@ class UnixSingleInstance final : public SingleInstance {
             if (!is_file) {
                 const int error = fd.valid() ? EEXIST : errno;
                 fd.reset();
-                if (attempt == 0 && folder_->clear(lock_name_)) continue;
+                // Only what is not a file is cleared; a file that cannot be
+                // opened (its mode, a read-only folder) is left alone.
+                const bool not_a_file =
+                    error == EEXIST || error == ELOOP || error == EISDIR || error == ENXIO;
+                if (attempt == 0 && not_a_file && folder_->clear(lock_name_)) continue;
                 say("Kinetta cannot take its single-instance lock " + lock_path() + " (" +
                     (error == EEXIST ? std::string("something else is in its place")
                                      : os_error(error).message) +
