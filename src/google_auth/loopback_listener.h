@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "google_auth/sign_in_deadline.h"
-#include "google_auth/unique_fd.h"
 #include "platform/result.h"
+#include "platform/unique_fd.h"
 
 namespace kinetta {
 

@@ -22,8 +22,7 @@ int stop(const std::string& text) {
 
 }  // namespace
 
-int app_main(Desktop& desktop, const std::vector<std::string>& arguments,
-             const std::string& current_folder, AppParts parts) {
+int app_main(Desktop& desktop, SingleInstance& instance, AppParts parts) {
     // First of all, so no command and no thread can run without it.
     auto scheduler = std::make_shared<Scheduler>();
 
@@ -35,15 +34,10 @@ int app_main(Desktop& desktop, const std::vector<std::string>& arguments,
         return stop("unable to create thread with 8MiB stack: " + context_thread.error());
     }
 
-    auto instance = desktop.single_instance(context->identifier);
-    const InstanceRole role = instance->claim(encode_handover({current_folder, arguments}));
-    if (role == InstanceRole::handed_over) return 0;
-
     AppShell shell(desktop);
-    instance->on_message([&shell](const std::string& data) {
-        if (auto handover = decode_handover(data)) {
-            shell.handle_second_instance(handover->arguments, handover->current_folder);
-        }
+    instance.on_message([&shell](const std::string& data) {
+        const Handover handover = decode_handover(data);
+        shell.handle_second_instance(handover.arguments, handover.current_folder);
     });
     if (parts.register_state) parts.register_state(scheduler, shell);
 

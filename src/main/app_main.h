@@ -10,6 +10,7 @@
 #include "main/window_control.h"
 #include "platform/desktop.h"
 #include "platform/result.h"
+#include "platform/single_instance.h"
 
 namespace kinetta {
 
@@ -22,8 +23,9 @@ struct AppParts {
     std::function<void(std::shared_ptr<Scheduler>, WindowControl&)> register_state;
 };
 
-// Answers the process exit code. `arguments` are the process's own, program path first.
-int app_main(Desktop& desktop, const std::vector<std::string>& arguments,
-             const std::string& current_folder, AppParts parts);
+// Answers the process exit code. `instance` was claimed before the desktop
+// was set up (a second launch hands over and ends before that); it passes
+// the hand-overs of later launches to the shell.
+int app_main(Desktop& desktop, SingleInstance& instance, AppParts parts);
 
 }  // namespace kinetta

@@ -12,6 +12,9 @@ constexpr std::string_view kNumber = "a number";
 }  // namespace
 
 Result<std::optional<nlohmann::json>> CommandArguments::member(std::string_view key) const {
+    if (const auto* unreadable = std::get_if<UnreadablePayload>(&payload_)) {
+        return make_error(unreadable->reason);
+    }
     const auto* json = std::get_if<nlohmann::json>(&payload_);
     if (json == nullptr) {
         return make_error(invalid_args_text(command_, key, bytes_payload_detail(command_, key)));

@@ -12,9 +12,14 @@ namespace kinetta {
 using WebViewId = std::uint64_t;
 
 // The arguments arrive as JSON or, when the page sent an array or a byte
-// buffer, as raw bytes that no argument can be read from.
+// buffer, as raw bytes that no argument can be read from. Arguments too
+// large or too deeply nested to be read stay unread: a command that reads
+// no argument still runs, any other answers `reason`.
 using RawBytes = std::vector<std::uint8_t>;
-using CommandPayload = std::variant<nlohmann::json, RawBytes>;
+struct UnreadablePayload {
+    std::string reason;
+};
+using CommandPayload = std::variant<nlohmann::json, RawBytes, UnreadablePayload>;
 
 struct CommandRequest {
     std::string command;

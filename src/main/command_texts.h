@@ -22,5 +22,6 @@ inline constexpr std::string_view kInvalidInvokeKeyText = "Invalid invoke key";
 inline constexpr std::string_view kForeignOriginText = "Requests from this origin are not allowed";
 inline constexpr std::string_view kArgumentsTooLargeText = "Command arguments are too large";
 inline constexpr std::string_view kArgumentsNotJsonText = "Command arguments are not valid JSON";
+inline constexpr std::string_view kTooManyListenersText = "Too many event listeners in this page";
 
 }  // namespace kinetta

@@ -81,13 +81,14 @@ void Dispatcher::listen(const CommandRequest& request, const AnswerChannel& answ
         whole_number(args, request.command, "handler", std::numeric_limits<std::uint32_t>::max());
     if (!handler) return answer(CommandAnswer::failure(handler.error()));
 
-    const ListenerId id = listeners_.listen(request.web_view, event.value());
+    const auto id = listeners_.listen(request.web_view, event.value());
+    if (!id) return answer(CommandAnswer::failure(std::string(kTooManyListenersText)));
     // The page learns of the listener before any emission that names it:
     // both travel through the same script queue.
     web_views_.at(request.web_view)
-        .run_script(event_registration_script(event.value(), id,
+        .run_script(event_registration_script(event.value(), *id,
                                               static_cast<std::uint32_t>(handler.value())));
-    answer(CommandAnswer::success(id));
+    answer(CommandAnswer::success(*id));
 }
 
 void Dispatcher::unlisten(const CommandRequest& request, const AnswerChannel& answer) {

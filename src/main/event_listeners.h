@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,15 @@ namespace kinetta {
 
 using ListenerId = std::uint64_t;
 
+// A page needs a handful; a page that keeps registering must not grow the
+// host (and its own registry) without end.
+inline constexpr std::size_t kMaxListenersPerWebView = 1000;
+
 class EventListeners {
   public:
-    // Records a listener under a new id, unique for the life of the host.
-    ListenerId listen(WebViewId web_view, const std::string& event);
+    // Records a listener under a new id, unique for the life of the host;
+    // none when the web view already has kMaxListenersPerWebView.
+    std::optional<ListenerId> listen(WebViewId web_view, const std::string& event);
     void unlisten(WebViewId web_view, const std::string& event, ListenerId id);
     // A new page in the web view starts without listeners.
     void forget_web_view(WebViewId web_view);
@@ -24,8 +30,13 @@ class EventListeners {
     std::vector<ListenerId> ids(WebViewId web_view, const std::string& event) const;
 
   private:
+    struct WebViewListeners {
+        std::size_t count = 0;
+        std::map<std::string, std::vector<ListenerId>> by_event;
+    };
+
     ListenerId next_id_ = 1;
-    std::map<WebViewId, std::map<std::string, std::vector<ListenerId>>> records_;
+    std::map<WebViewId, WebViewListeners> records_;
 };
 
 }  // namespace kinetta

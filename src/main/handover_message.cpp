@@ -10,30 +10,27 @@ std::string encode_handover(const Handover& handover) {
         data += '|';
         data += argument;
     }
+    if (data.size() > handover_max_bytes - 1) data.resize(handover_max_bytes - 1);
     data.push_back('\0');
     return data;
 }
 
-std::optional<Handover> decode_handover(std::string_view data) {
-    if (data.size() > handover_max_bytes) return std::nullopt;
-    const auto nul = data.find('\0');
-    if (nul == std::string_view::npos) return std::nullopt;
-    const std::string_view text = data.substr(0, nul);
-    if (utf8_lossy(text) != text) return std::nullopt;
+Handover decode_handover(std::string_view data) {
+    const std::string text = utf8_lossy(data.substr(0, data.find('\0')));
 
     Handover handover;
     std::size_t start = 0;
     bool first = true;
     while (true) {
         const auto bar = text.find('|', start);
-        const std::string piece(text.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        std::string piece = text.substr(start, bar == std::string::npos ? bar : bar - start);
         if (first) {
-            handover.current_folder = piece;
+            handover.current_folder = std::move(piece);
             first = false;
         } else {
-            handover.arguments.push_back(piece);
+            handover.arguments.push_back(std::move(piece));
         }
-        if (bar == std::string_view::npos) break;
+        if (bar == std::string::npos) break;
         start = bar + 1;
     }
     return handover;

@@ -1,8 +1,7 @@
 #pragma once
 // The message a second launch hands to the running instance: its current
-// folder and its arguments, joined by "|", UTF-8, ended by one NUL byte.
+// folder and its arguments, joined by "|", ended by one NUL byte.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +15,14 @@ struct Handover {
     std::vector<std::string> arguments;  // program path first
 };
 
+// Folder and arguments go as they are (Linux names are bytes, not always
+// UTF-8). A message longer than handover_max_bytes is cut to fit, so that it
+// still reaches the running instance: the last arguments may be shortened.
 std::string encode_handover(const Handover& handover);
 
-// Nothing when the data is too long, has no NUL terminator or is not UTF-8.
-std::optional<Handover> decode_handover(std::string_view data);
+// Reads up to the first NUL (or to the end when there is none), decodes as
+// UTF-8 with replacement characters and splits at every "|". Never fails:
+// whatever arrives is a second launch.
+Handover decode_handover(std::string_view data);
 
 }  // namespace kinetta

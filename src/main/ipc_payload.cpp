@@ -21,15 +21,17 @@ Result<nlohmann::json> parse_request_json(std::string_view text) {
     return parsed;
 }
 
-Result<CommandPayload> parse_command_payload(std::string_view content_type, std::string_view body) {
+CommandPayload parse_command_payload(std::string_view content_type, std::string_view body) {
     const std::string_view media_type = content_type.substr(0, content_type.find(';'));
     if (media_type == "application/json") {
         auto parsed = parse_request_json(body);
-        if (!parsed) return make_error(parsed.error());
-        return CommandPayload(std::move(parsed).value());
+        if (!parsed) return UnreadablePayload{parsed.error()};
+        return std::move(parsed).value();
     }
-    if (body.size() > kMaxRequestBytes) return make_error(std::string(kArgumentsTooLargeText));
-    return CommandPayload(RawBytes(body.begin(), body.end()));
+    if (body.size() > kMaxRequestBytes) {
+        return UnreadablePayload{std::string(kArgumentsTooLargeText)};
+    }
+    return RawBytes(body.begin(), body.end());
 }
 
 }  // namespace kinetta

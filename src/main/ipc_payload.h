@@ -1,6 +1,7 @@
 #pragma once
-// Turns what a transport received into a command payload, refusing bodies
-// that are too large, not JSON, or nested deeper than any page call needs.
+// Turns what a transport received into a command payload. Bodies that are
+// too large, not JSON, or nested deeper than any page call needs are never
+// built into values; they become an unreadable payload with the reason.
 
 #include <cstddef>
 #include <string_view>
@@ -16,6 +17,6 @@ inline constexpr std::size_t kMaxJsonDepth = 64;
 Result<nlohmann::json> parse_request_json(std::string_view text);
 
 // application/json bodies are parsed; anything else stays raw bytes.
-Result<CommandPayload> parse_command_payload(std::string_view content_type, std::string_view body);
+CommandPayload parse_command_payload(std::string_view content_type, std::string_view body);
 
 }  // namespace kinetta

@@ -13,6 +13,7 @@
 #include "google_auth/google_sign_in.h"
 #include "main/app_main.h"
 #include "main/dispatcher.h"
+#include "main/handover_message.h"
 #include "main/host_commands.h"
 #include "main/scheduler_thread.h"
 #include "platform/browser_launcher.h"
@@ -27,6 +28,7 @@
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/program_identity.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/unix_single_instance.h"
 #include "platform/random_source.h"
 
 namespace {
@@ -44,8 +46,14 @@ std::string current_folder() {
 
 int main(int argc, char** argv) {
     using namespace kinetta;
+    // Before the toolkit, the notifications, the data folder or any file: a
+    // second launch only hands over, and needs no display to do it.
+    auto instance = make_unix_single_instance(config::identifier);
     const std::vector<std::string> arguments(argv, argv + argc);
-    const std::string folder = current_folder();
+    if (instance->claim(encode_handover({current_folder(), arguments})) ==
+        InstanceRole::handed_over) {
+        return 0;
+    }
     set_program_identity(config::identifier, config::product_name);
 
     auto random = make_random_source();
@@ -91,7 +99,7 @@ int main(int argc, char** argv) {
         return start_scheduler_thread(std::move(scheduler), *clock, dispatcher->events());
     };
 
-    const int exit_code = app_main(*desktop, arguments, folder, std::move(parts));
+    const int exit_code = app_main(*desktop, *instance, std::move(parts));
     // Nothing is saved on the way out, and the reminder thread never ends:
     // leave without tearing down what it still refers to.
     std::fflush(nullptr);

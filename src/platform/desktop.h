@@ -1,6 +1,6 @@
 #pragma once
 // The desktop facilities start-up assembles: event loop, window, tray,
-// single instance, threads. One implementation per platform.
+// threads. One implementation per platform.
 
 #include <filesystem>
 #include <memory>
@@ -10,7 +10,6 @@
 #include "platform/main_loop.h"
 #include "platform/main_window.h"
 #include "platform/result.h"
-#include "platform/single_instance.h"
 #include "platform/task_runner.h"
 #include "platform/tray.h"
 
@@ -21,7 +20,6 @@ public:
     virtual ~Desktop() = default;
     virtual MainLoop& main_loop() = 0;
     virtual TaskRunner& task_runner() = 0;
-    virtual std::unique_ptr<SingleInstance> single_instance(const std::string& identifier) = 0;
     // Creates window "main" shown and focused; its web view starts loading the page.
     virtual Result<std::unique_ptr<MainWindow>> create_main_window(
         const AppContext& context, const std::filesystem::path& data_dir,

@@ -2,8 +2,8 @@
 // One running instance per user: the first holds a lock and receives the
 // hand-over messages of later launches.
 
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace kinetta {
@@ -14,14 +14,14 @@ inline constexpr std::size_t handover_max_bytes = 64 * 1024;
 enum class InstanceRole {
     first,        // this process holds the lock and receives hand-overs
     handed_over,  // another instance runs and was sent the message
-    alone,        // another instance holds the lock but cannot be reached
+    alone,        // no sound claim could be made (said on standard error): runs on its own
 };
 
 class SingleInstance {
 public:
     virtual ~SingleInstance() = default;
-    // Tries to become the first instance; otherwise sends `message` (tagged
-    // 1542) to the running one, waiting at most 10,000 ms.
+    // Sends `message` (tagged 1542) to a running instance, waiting at most
+    // 10,000 ms; when none answers, tries to become the first instance.
     virtual InstanceRole claim(const std::string& message) = 0;
     // First instance: every received message is passed on, on the main loop.
     virtual void on_message(std::function<void(std::string data)> receiver) = 0;

@@ -17,7 +17,7 @@
 #include "google_auth/https_test_routing.h"
 #include "google_auth/temporary_directory.h"
 #include "google_auth/throwaway_ca.h"
-#include "google_auth/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace kinetta::testing {
 

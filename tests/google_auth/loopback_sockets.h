@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "google_auth/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace kinetta::testing {
 

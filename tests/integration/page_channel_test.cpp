@@ -69,6 +69,12 @@ async function run() {
   results.missing = await rejection(bridge.invoke("schedule_reminder", { body: "b", sound: true }));
   results.bytes = await rejection(bridge.invoke("confirm_reminder", new Uint8Array([1, 2])));
   results.notify = await rejection(bridge.invoke("plugin:notification|notify", { options: {} }));
+  const huge = { blob: "x".repeat(2 * 1024 * 1024) };
+  let deep = {};
+  for (let i = 0; i < 100; i++) deep = { d: deep };
+  results.stopHuge = await bridge.invoke("stop_reminder_voice", huge);
+  results.stopDeep = await bridge.invoke("stop_reminder_voice", deep);
+  results.scheduleHuge = await rejection(bridge.invoke("schedule_reminder", huge));
   if (location.pathname === "/index.html") {
     const unkeyed = await fetch("ipc://localhost/stop_reminder_voice",
         { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } });
@@ -227,6 +233,10 @@ TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread)
         EXPECT_EQ(results["missing"], missing_title);
         EXPECT_EQ(results["bytes"], bytes_payload);
         EXPECT_EQ(results["notify"], "Command plugin:notification|notify not allowed");
+        // The one command that reads no argument answers whatever it is sent.
+        EXPECT_EQ(results["stopHuge"], nullptr);
+        EXPECT_EQ(results["stopDeep"], nullptr);
+        EXPECT_EQ(results["scheduleHuge"], "Command arguments are too large");
         // The POST transport itself is open to the page, but not without the key.
         if (page == "/index.html") EXPECT_EQ(results["unkeyed"], "\"Invalid invoke key\"");
     }

@@ -36,7 +36,6 @@ public:
 
     MainLoop& main_loop() override { return loop; }
     TaskRunner& task_runner() override { std::abort(); }
-    std::unique_ptr<SingleInstance> single_instance(const std::string&) override { return nullptr; }
     Result<std::unique_ptr<MainWindow>> create_main_window(const AppContext&,
                                                            const std::filesystem::path&,
                                                            MainWindowEvents) override {

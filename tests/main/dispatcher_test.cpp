@@ -183,6 +183,13 @@ TEST_F(DispatcherTest, InlineCommandsAnswerExactlyAndRunOnlyWithReadableArgument
          Json(nullptr)},
         {"stop ignores a bytes payload", "stop_reminder_voice", RawBytes{1, 2}, ok(nullptr),
          Json(nullptr)},
+        {"stop ignores arguments too large to read", "stop_reminder_voice",
+         UnreadablePayload{"Command arguments are too large"}, ok(nullptr), Json(nullptr)},
+        {"stop ignores arguments too deep to read", "stop_reminder_voice",
+         UnreadablePayload{"Command arguments are not valid JSON"}, ok(nullptr), Json(nullptr)},
+        {"schedule with arguments too large to read", schedule,
+         UnreadablePayload{"Command arguments are too large"},
+         error("Command arguments are too large"), std::nullopt},
         {"schedule with every argument", schedule, kFullSchedule, ok(nullptr), kFullSchedule},
         {"integer dueMs reads as the same value", schedule,
          with(kFullSchedule, "dueMs", 1700000000000), ok(nullptr),
@@ -467,6 +474,32 @@ TEST_F(HostEventsTest, ANewPageAndARemovedWebViewDropTheirListeners) {
     dispatcher_.events().emit("knt-reminder-due", "t");
     main_loop_.run_all();
     EXPECT_TRUE(scripts_.empty());
+}
+
+TEST_F(HostEventsTest, APageHoldsAtMostAThousandListeners) {
+    const std::string too_many = "Too many event listeners in this page";
+    std::vector<Json> ids;
+    for (std::size_t i = 0; i < kMaxListenersPerWebView; ++i) {
+        ids.push_back(listen(view_, i % 2 ? "knt-reminder-due" : "other", 1));
+    }
+    scripts_.clear();
+    const auto refused = [&] {
+        return dispatch_now(
+            request("plugin:event|listen", Json{{"event", "knt-reminder-due"}, {"handler", 2}}));
+    };
+    EXPECT_EQ(refused(), error(too_many));
+    EXPECT_TRUE(scripts_.empty()) << "a refused listener is not registered in the page";
+
+    // Another page has its own allowance; an unlisten or a new page frees one.
+    std::vector<std::string> other_scripts;
+    const WebViewId other = dispatcher_.add_web_view(
+        kOrigin, [&](const std::string& script) { other_scripts.push_back(script); });
+    listen(other, "knt-reminder-due", 1);
+    unlisten("knt-reminder-due", ids[1]);
+    listen(view_, "knt-reminder-due", 3);
+    EXPECT_EQ(refused(), error(too_many));
+    dispatcher_.page_loaded(view_);
+    listen(view_, "knt-reminder-due", 4);
 }
 
 TEST_F(HostEventsTest, ListenAndUnlistenReadTheirArgumentsLikeAnyCommand) {

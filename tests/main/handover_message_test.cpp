@@ -5,29 +5,66 @@
 namespace kinetta {
 namespace {
 
+using namespace std::string_literals;
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
 TEST(HandoverMessage, CarriesTheFolderAndTheArgumentsEndedByOneNul) {
     const std::string data = encode_handover({"/home/ana", {"/usr/bin/kinetta", "--x", ""}});
     EXPECT_EQ(data, std::string("/home/ana|/usr/bin/kinetta|--x|\0", 32));
 
-    const auto decoded = decode_handover(data);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->current_folder, "/home/ana");
-    EXPECT_EQ(decoded->arguments, (std::vector<std::string>{"/usr/bin/kinetta", "--x", ""}));
+    const Handover decoded = decode_handover(data);
+    EXPECT_EQ(decoded.current_folder, "/home/ana");
+    EXPECT_EQ(decoded.arguments, (std::vector<std::string>{"/usr/bin/kinetta", "--x", ""}));
 }
 
 TEST(HandoverMessage, ReadsUpToTheFirstNulAndSplitsAtEveryBar) {
-    const auto decoded = decode_handover(std::string("|a||b\0ignored|c", 15));
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->current_folder, "");
-    EXPECT_EQ(decoded->arguments, (std::vector<std::string>{"a", "", "b"}));
+    const Handover decoded = decode_handover(std::string("|a||b\0ignored|c", 15));
+    EXPECT_EQ(decoded.current_folder, "");
+    EXPECT_EQ(decoded.arguments, (std::vector<std::string>{"a", "", "b"}));
 }
 
-TEST(HandoverMessage, RefusesMessagesThatAreTooLongUnterminatedOrNotUtf8) {
-    EXPECT_FALSE(decode_handover("no terminator"));
-    EXPECT_FALSE(decode_handover(std::string("bad \xFF utf8\0", 11)));
-    EXPECT_FALSE(decode_handover(std::string(handover_max_bytes, 'a') + '\0'));
-    EXPECT_TRUE(decode_handover(std::string(handover_max_bytes - 1, 'a') + '\0'));
-    EXPECT_TRUE(decode_handover(std::string("caf\xC3\xA9\0", 6)));
+// Whatever a second launch sends brings the window back, so every message
+// decodes: names that are not UTF-8, a missing NUL, any length.
+TEST(HandoverMessage, EveryMessageDecodesWithReplacementCharacters) {
+    struct Case {
+        std::string data;
+        std::string folder;
+        std::vector<std::string> arguments;
+    };
+    const std::string long_text(handover_max_bytes + 10, 'a');
+    const std::vector<Case> cases = {
+        {"/tmp/\xFF|kinetta\0"s, "/tmp/" + kReplacement, {"kinetta"}},
+        {"/tmp/caf\xE9|kinetta|--file=\xE9t\xE9.txt\0"s,
+         "/tmp/caf" + kReplacement,
+         {"kinetta", "--file=" + kReplacement + "t" + kReplacement + ".txt"}},
+        {"no terminator|x", "no terminator", {"x"}},
+        {"caf\xC3\xA9\0"s, "caf\xC3\xA9", {}},
+        {long_text, long_text, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data.substr(0, 40));
+        const Handover decoded = decode_handover(c.data);
+        EXPECT_EQ(decoded.current_folder, c.folder);
+        EXPECT_EQ(decoded.arguments, c.arguments);
+    }
+}
+
+TEST(HandoverMessage, AnOversizedLaunchIsCutToFitAndStillEndsWithNul) {
+    const std::vector<std::string> forty(40, std::string(2000, 'x'));
+    const std::vector<std::string> one_huge = {"kinetta", std::string(70000, 'y')};
+    for (const auto& arguments : {forty, one_huge}) {
+        const std::string data = encode_handover({"/home/ana", arguments});
+        ASSERT_EQ(data.size(), handover_max_bytes);
+        EXPECT_EQ(data.back(), '\0');
+        EXPECT_EQ(data.find('\0'), handover_max_bytes - 1);
+        const Handover decoded = decode_handover(data);
+        EXPECT_EQ(decoded.current_folder, "/home/ana");
+        EXPECT_EQ(decoded.arguments.front(), arguments.front());
+    }
+    const std::string fits = encode_handover({"", {std::string(handover_max_bytes - 2, 'z')}});
+    EXPECT_EQ(fits.size(), handover_max_bytes);
+    EXPECT_EQ(decode_handover(fits).arguments.front().size(), handover_max_bytes - 2);
 }
 
 }  // namespace

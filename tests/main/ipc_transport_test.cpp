@@ -23,19 +23,18 @@ std::string nested(std::size_t depth) { return std::string(depth, '[') + std::st
 
 TEST(RequestBody, JsonBodiesAreParsedAndOthersStayBytes) {
     auto object = parse_command_payload("application/json", R"({"title":"Up","n":2})");
-    ASSERT_TRUE(object.ok());
-    EXPECT_EQ(std::get<Json>(object.value()), (Json{{"title", "Up"}, {"n", 2}}));
+    EXPECT_EQ(std::get<Json>(object), (Json{{"title", "Up"}, {"n", 2}}));
 
     auto with_charset = parse_command_payload("application/json; charset=UTF-8", "null");
-    ASSERT_TRUE(with_charset.ok());
-    EXPECT_EQ(std::get<Json>(with_charset.value()), Json(nullptr));
+    EXPECT_EQ(std::get<Json>(with_charset), Json(nullptr));
 
     auto bytes = parse_command_payload("application/octet-stream", std::string("\x00\xff{", 3));
-    ASSERT_TRUE(bytes.ok());
-    EXPECT_EQ(std::get<RawBytes>(bytes.value()), (RawBytes{0x00, 0xff, '{'}));
+    EXPECT_EQ(std::get<RawBytes>(bytes), (RawBytes{0x00, 0xff, '{'}));
 }
 
-TEST(RequestBody, MalformedOversizedAndDeeplyNestedBodiesAreRefused) {
+// Not refused here: the command decides, since one that reads no argument
+// still runs.
+TEST(RequestBody, MalformedOversizedAndDeeplyNestedBodiesStayUnread) {
     const std::string big_string = "\"" + std::string(kMaxRequestBytes, 'a') + "\"";
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         {"application/json", "", kNotJson},
@@ -50,11 +49,12 @@ TEST(RequestBody, MalformedOversizedAndDeeplyNestedBodiesAreRefused) {
     };
     for (const auto& [type, body, text] : cases) {
         SCOPED_TRACE(body.substr(0, 40));
-        auto parsed = parse_command_payload(type, body);
-        ASSERT_FALSE(parsed.ok());
-        EXPECT_EQ(parsed.error(), text);
+        const auto parsed = parse_command_payload(type, body);
+        ASSERT_TRUE(std::holds_alternative<UnreadablePayload>(parsed));
+        EXPECT_EQ(std::get<UnreadablePayload>(parsed).reason, text);
     }
-    EXPECT_TRUE(parse_command_payload("application/json", nested(kMaxJsonDepth - 1)).ok());
+    EXPECT_TRUE(std::holds_alternative<Json>(
+        parse_command_payload("application/json", nested(kMaxJsonDepth - 1))));
 }
 
 TEST(ChannelMessage, CarriesCommandPayloadAndKey) {
@@ -76,14 +76,37 @@ TEST(ChannelMessage, CarriesCommandPayloadAndKey) {
 }
 
 TEST(ChannelMessage, MalformedMessagesAreRefused) {
-    for (const std::string text : {"", "[]", "{\"cmd\":1}", "{\"payload\":{}}",
-                                   "{\"cmd\":", R"({"cmd":"c","payload":[256],"raw":true})",
-                                   R"({"cmd":"c","payload":{"a":1},"raw":true})",
-                                   R"({"cmd":"c","payload":[-1],"raw":true})"}) {
+    for (const std::string& text : std::vector<std::string>{
+             "", "[]", "{\"cmd\":1}", "{\"payload\":{}}",
+             "{\"cmd\":", R"({"cmd":"c","payload":[256],"raw":true})",
+             R"({"cmd":"c","payload":{"a":1},"raw":true})",
+             R"({"cmd":"c","payload":[-1],"raw":true})", R"({"cmd":"c","payload":"\ud800"})",
+             "{\"cmd\":" + nested(kMaxJsonDepth + 1) + "}"}) {
         SCOPED_TRACE(text);
         auto parsed = parse_channel_message(text);
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error(), kNotJson);
+    }
+}
+
+TEST(ChannelMessage, ArgumentsTooLargeOrTooDeepStayUnreadButTheCommandArrives) {
+    const std::string big = "\"" + std::string(kMaxRequestBytes, 'a') + "\"";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":)" + big + "}", kTooLarge},
+        {R"({"cmd":"stop_reminder_voice","payload":{"a":)" + big + R"(},"invokeKey":"k"})",
+         kTooLarge},
+        {R"({"cmd":"stop_reminder_voice","invokeKey":"k","options":)" + big + "}", kTooLarge},
+        {R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":)" + nested(200000) + "}",
+         kNotJson},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        auto parsed = parse_channel_message(text);
+        ASSERT_TRUE(parsed.ok());
+        EXPECT_EQ(parsed.value().command, "stop_reminder_voice");
+        EXPECT_EQ(parsed.value().invoke_key, "k");
+        ASSERT_TRUE(std::holds_alternative<UnreadablePayload>(parsed.value().payload));
+        EXPECT_EQ(std::get<UnreadablePayload>(parsed.value().payload).reason, reason);
     }
 }
 

@@ -68,6 +68,14 @@ TEST_F(ReminderNotification, NamesTheApplicationsDesktopEntryAndIcon) {
     }
 }
 
+// D-Bus carries no U+0000: the rest of the text must still arrive.
+TEST_F(ReminderNotification, ANulDoesNotCutTheTitleOrTheBody) {
+    const auto received =
+        show({std::string("Hip\0circles", 11), std::string("Ten\0each", 8), "Default", false});
+    EXPECT_EQ(received.summary, "Hip\uFFFDcircles");
+    EXPECT_EQ(received.body, "Ten\uFFFDeach");
+}
+
 TEST_F(ReminderNotification, ASilentNotificationAsksTheServiceForNoSound) {
     const auto received = show({"Squats", "Ten.", std::nullopt, true});
     ASSERT_EQ(received.hints.count("suppress-sound"), 1u);

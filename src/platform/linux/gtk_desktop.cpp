@@ -6,12 +6,10 @@
 #include <csignal>
 #include <string_view>
 
-#include "platform/data_dirs.h"
 #include "platform/linux/appindicator_tray.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/gtk_main_window.h"
 #include "platform/linux/thread_pool_task_runner.h"
-#include "platform/linux/unix_single_instance.h"
 #include "platform/linux/webkit_environment.h"
 
 namespace kinetta {
@@ -23,12 +21,6 @@ public:
 
     MainLoop& main_loop() override { return main_loop_; }
     TaskRunner& task_runner() override { return task_runner_; }
-
-    std::unique_ptr<SingleInstance> single_instance(const std::string& identifier) override {
-        auto folder = runtime_dir(identifier);
-        return make_unix_single_instance(folder ? folder.value() : std::filesystem::path("/tmp"),
-                                         identifier);
-    }
 
     Result<std::unique_ptr<MainWindow>> create_main_window(const AppContext& context,
                                                            const std::filesystem::path& data_dir,

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -14,6 +15,21 @@ constexpr const char* default_sound_name = "Default";
 // The freedesktop sound theme's name for an incoming message.
 constexpr const char* default_sound_theme_name = "message-new-instant";
 
+// D-Bus texts cannot carry U+0000, and the library reads C strings: a NUL
+// would cut the text there. It shows as a replacement character instead.
+std::string without_nul(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0') {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Runs on its own short-lived thread: the service may be slow to answer, and
 // a failure there has nobody to report to.
 void show_on_notification_thread(const std::string& icon, const std::string& desktop_entry,
@@ -23,9 +39,9 @@ void show_on_notification_thread(const std::string& icon, const std::string& des
     static std::mutex library_mutex;
     std::lock_guard<std::mutex> lock(library_mutex);
     // Some servers read the body as markup; the reminder's text is plain.
-    gchar* body = g_markup_escape_text(notification.body.c_str(), -1);
-    NotifyNotification* shown =
-        notify_notification_new(notification.title.c_str(), body, icon.c_str());
+    const std::string title = without_nul(notification.title);
+    gchar* body = g_markup_escape_text(without_nul(notification.body).c_str(), -1);
+    NotifyNotification* shown = notify_notification_new(title.c_str(), body, icon.c_str());
     g_free(body);
     notify_notification_set_hint_string(shown, "desktop-entry", desktop_entry.c_str());
     if (notification.sound == default_sound_name) {

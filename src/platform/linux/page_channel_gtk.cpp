@@ -134,14 +134,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
 
-    auto payload = parse_command_payload(header(headers, "Content-Type"), read_body(request));
-    if (!payload) {
-        g_free(decoded);
-        refuse(request, view.page_origin, 400, payload.error());
-        return;
-    }
-    CommandRequest command{gfree_string(decoded), std::move(payload).value(),
-                           header(headers, kInvokeKeyHeader), header(headers, "Origin"), view.id};
+    CommandRequest command{
+        gfree_string(decoded),
+        parse_command_payload(header(headers, "Content-Type"), read_body(request)),
+        header(headers, kInvokeKeyHeader), header(headers, "Origin"), view.id};
 
     std::shared_ptr<WebKitURISchemeRequest> held(
         static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), g_object_unref);
