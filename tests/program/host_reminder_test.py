@@ -26,9 +26,12 @@ window.__knt = {
     setTimeout(() => resolve(null), ms);
   }),
   // Schedules a reminder due now and confirms its event; answers what happened.
-  // The page itself cancels the host's reminder while it starts up, which can
-  // land after ours: then schedule again.
+  // The page itself cancels the host's reminder once while it starts up, which
+  // can land after ours, before its event or between the event and our
+  // confirmation: then schedule again. A confirmation that keeps failing is
+  // answered as it stands.
   remind: async (title, body, sound, voiceFile) => {
+    let last = null;
     for (let attempt = 0; attempt < 10; attempt++) {
       const token = crypto.randomUUID();
       const due = window.__knt.due(token, 5000);
@@ -37,9 +40,12 @@ window.__knt = {
       const event = await due;
       if (!event) continue;
       const confirmed = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
-      const again = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
-      return { scheduled, payload: event.payload, token, confirmed, again };
+      last = { scheduled, payload: event.payload, token, confirmed, again: null };
+      if (!confirmed) continue;
+      last.again = await window.__knt.call('confirm_reminder', { confirmation: token, allow: true });
+      return last;
     }
+    if (last) return last;
     throw new Error('the reminder never fell due');
   },
 };
