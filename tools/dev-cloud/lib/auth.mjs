@@ -1,4 +1,4 @@
-import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freePort } from './freePort.mjs';
@@ -79,12 +79,10 @@ export async function importAuth(stateDir, origin, projectId) {
   if (existsSync(join(exported, 'config.json'))) {
     await send(`${origin}/emulator/v1/projects/${projectId}/config`, { method: 'PATCH', headers, body: body('config.json') });
   }
-  for (const name of readdirSync(exported).filter((file) => /^accounts(-.+)?\.json$/.test(file))) {
-    const accounts = JSON.parse(body(name));
-    if (!accounts.users?.length) continue;
-    const tenant = name.slice('accounts-'.length, -'.json'.length);
-    const project = `${origin}/identitytoolkit.googleapis.com/v1/projects/${projectId}`;
-    await send(`${project}${name === 'accounts.json' ? '' : `/tenants/${tenant}`}/accounts:batchCreate`, {
+  // The demo project has no tenants: all its accounts are in accounts.json.
+  const accounts = existsSync(join(exported, 'accounts.json')) ? JSON.parse(body('accounts.json')) : {};
+  if (accounts.users?.length) {
+    await send(`${origin}/identitytoolkit.googleapis.com/v1/projects/${projectId}/accounts:batchCreate`, {
       method: 'POST',
       headers,
       body: JSON.stringify(accounts),
