@@ -4,6 +4,7 @@
 // the test moves it.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 
@@ -31,18 +32,33 @@ class FakeClock final : public Clock {
 
     void wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
               std::optional<std::uint64_t> deadline_ms) override {
-        ++waits_;
+        {
+            std::lock_guard<std::mutex> counting(waits_mutex_);
+            ++waits_;
+        }
+        waits_changed_.notify_all();
         if (deadline_ms && *deadline_ms <= now_ms_) return;
         wake.wait(lock);
     }
 
-    int waits() const { return waits_; }
+    // How often wait was entered: a waiting thread has finished its look.
+    int waits() {
+        std::lock_guard<std::mutex> counting(waits_mutex_);
+        return waits_;
+    }
+
+    void wait_until_waits_exceed(int count) {
+        std::unique_lock<std::mutex> counting(waits_mutex_);
+        waits_changed_.wait(counting, [&] { return waits_ > count; });
+    }
 
   private:
     std::atomic<std::uint64_t> now_ms_;
     std::mutex readings_mutex_;
     std::deque<std::uint64_t> scripted_;
-    std::atomic<int> waits_{0};
+    std::mutex waits_mutex_;
+    std::condition_variable waits_changed_;
+    int waits_ = 0;
 };
 
 }  // namespace kinetta::testing

@@ -62,6 +62,7 @@ class FakeFileSystem final : public FileSystem {
     }
 
     Status remove_file(const std::filesystem::path& path) override {
+        removal_attempts.push_back(path);
         if (fail_remove || entries.erase(path) == 0) return make_error("cannot remove");
         return ok_status();
     }
@@ -84,6 +85,7 @@ class FakeFileSystem final : public FileSystem {
     std::optional<std::string> fail_rename;
     std::optional<std::string> fail_list;
     bool fail_remove = false;
+    std::vector<std::filesystem::path> removal_attempts;
 };
 
 }  // namespace kinetta::testing

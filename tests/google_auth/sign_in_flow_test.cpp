@@ -143,13 +143,20 @@ TEST(GoogleSignIn, TurnsAwayBadCallbacksAndKeepsListening) {
             return "POST /?state=" + a.values.at("state") +
                    "&code=abc HTTP/1.1\r\nHost: " + a.host() + "\r\nContent-Length: 0\r\n\r\n";
         }),
+        // Forged refusals do not end the sign-in.
+        send([](const OpenedAddress& a) { return callback_get(a, "error=x"); }),
+        send([](const OpenedAddress& a) { return callback_get(a, "state=wrong&error=x"); }),
+        send([](const OpenedAddress& a) {
+            const std::string s = a.values.at("state");
+            return callback_get(a, "state=" + s + "&st%61te=" + s + "&error=x");
+        }),
         good_callback(),
     });
 
     const Result<std::string> result = rig.sign_in();
 
     ASSERT_TRUE(result.ok()) << result.error();
-    std::vector<std::string> expected(7, rejected_reply);
+    std::vector<std::string> expected(10, rejected_reply);
     expected.push_back(return_page_reply);
     EXPECT_EQ(rig.browser.replies(), expected);
     EXPECT_EQ(rig.https.posts().size(), 1u);

@@ -1,21 +1,18 @@
-// The real libnotify notifier against a notification service of the test's
-// own on a private session bus (run under dbus-run-session).
+// The real libnotify notifier against a real notification daemon on a private
+// session bus (ctest runs these under with_notification_daemon.sh), watched on
+// the bus.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "fakes/fake_notification_service.h"
 #include "platform/linux/libnotify_notifier.h"
+#include "support/notification_monitor.h"
 
 namespace kinetta::testing {
 namespace {
 
-// One service for the suite: the library keeps talking to the owner it met first.
 class ReminderNotification : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-        service_ = new FakeNotificationService();
+        monitor_ = new NotificationMonitor();
         notifier_ =
             create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png", "nz.tarnwick.kinettaapp")
                 .release();
@@ -23,18 +20,19 @@ class ReminderNotification : public ::testing::Test {
 
     static void TearDownTestSuite() {
         delete notifier_;
-        delete service_;
+        delete monitor_;
         notifier_ = nullptr;
-        service_ = nullptr;
+        monitor_ = nullptr;
     }
 
     void SetUp() override {
-        if (!service_) GTEST_SKIP() << "no session bus";
-        if (!service_->owned()) GTEST_SKIP() << "another notification service is running";
+        ASSERT_TRUE(monitor_->monitoring())
+            << "needs a session bus with a notification daemon: run it through "
+               "tests/main/with_notification_daemon.sh";
     }
 
     ReceivedNotification show(const Notification& notification) {
-        auto arrived = service_->next();
+        auto arrived = monitor_->next();
         EXPECT_TRUE(notifier_->show(notification).ok());
         if (arrived.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             ADD_FAILURE() << "the notification never arrived";
@@ -43,7 +41,7 @@ class ReminderNotification : public ::testing::Test {
         return arrived.get();
     }
 
-    static inline FakeNotificationService* service_ = nullptr;
+    static inline NotificationMonitor* monitor_ = nullptr;
     static inline Notifier* notifier_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "main/reminder_harness.h"
+#include "support/watched_thread.h"
 
 namespace kinetta::testing {
 namespace {
@@ -162,8 +163,8 @@ TEST(ScheduleReminder, ASecondLookAtTheClockCanStillRefuseAfterTheVoiceIsProtect
 TEST(ScheduleReminder, WaitsForAVoicePreparationToFinish) {
     ReminderHarness h;
     std::unique_lock<std::mutex> preparing(h.locks.voice_preparation_lock);
-    std::thread scheduling([&] { schedule(due_at(now + 1000.0))(h); });
-    std::this_thread::yield();
+    WatchedThread scheduling([&] { schedule(due_at(now + 1000.0))(h); });
+    EXPECT_TRUE(scheduling.blocks_on(h.locks.voice_preparation_lock));
     expect_state(std::nullopt, std::nullopt)(h);
     preparing.unlock();
     scheduling.join();

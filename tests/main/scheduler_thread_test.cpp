@@ -41,9 +41,19 @@ TEST(SchedulerThread, WakesOnEveryScheduleAndReEvaluatesAfterAnyWakeUp) {
     };
 
     schedule(due_at(1'000'000.0 + 60'000))(*h);
-    // A wake-up before the due time (spurious, or the time-out) changes nothing.
-    h->scheduler.wake.notify_one();
+    // A wake-up before the due time (spurious, or the time-out) changes nothing:
+    // the thread looks again and goes back to waiting.
+    int looks = 0;
+    {
+        // Under the mutex the thread waits (or has not looked yet), so it looks
+        // once more after this whichever it was.
+        std::lock_guard<std::mutex> lock(h->scheduler.mutex);
+        looks = h->clock.waits();
+        h->scheduler.wake.notify_one();
+    }
+    h->clock.wait_until_waits_exceed(looks);
     expect_events({})(*h);
+    expect_state("token-1", std::nullopt)(*h);
 
     {
         // Under the mutex, so the wake-up cannot fall between its look and its wait.

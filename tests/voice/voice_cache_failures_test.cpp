@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fakes/fake_audio_player.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_speech_engine.h"
+#include "support/watched_thread.h"
 #include "voice/reminder_voice.h"
 #include "voice/voice_file_name.h"
 
@@ -12,6 +15,7 @@ namespace {
 using testing::FakeAudioPlayer;
 using testing::FakeFileSystem;
 using testing::FakeSpeechEngine;
+using testing::WatchedThread;
 
 const std::filesystem::path cache = "/data/reminder-voice";
 const std::string line = "Roll your shoulders.";
@@ -57,9 +61,18 @@ TEST_F(VoiceCacheFailureTest, AnUnlistableFolderAnswersItsTextButKeepsTheFile) {
 }
 
 TEST_F(VoiceCacheFailureTest, FilesThatCannotBeDeletedAreSkipped) {
+    // Twenty older files: the five oldest are due to go, and each is tried.
     for (int i = 0; i < 20; ++i) files_.add_file(cache / voice_file_name(std::to_string(i)), i);
     files_.fail_remove = true;
     EXPECT_TRUE(voice_.prepare_reminder_voice(line).ok());
+    std::set<std::filesystem::path> tried(files_.removal_attempts.begin(),
+                                          files_.removal_attempts.end());
+    EXPECT_EQ(files_.removal_attempts.size(), 5u);
+    EXPECT_EQ(tried, (std::set<std::filesystem::path>{
+                         cache / voice_file_name("0"), cache / voice_file_name("1"),
+                         cache / voice_file_name("2"), cache / voice_file_name("3"),
+                         cache / voice_file_name("4")}));
+    EXPECT_EQ(files_.entries.size(), 1u + 20u + 1u);  // folder, older files, new file
 }
 
 TEST_F(VoiceCacheFailureTest, AnUnresolvedDataFolderAnswersItsTextFirst) {
@@ -73,13 +86,8 @@ TEST_F(VoiceCacheFailureTest, AnUnresolvedDataFolderAnswersItsTextFirst) {
 
 TEST_F(VoiceCacheFailureTest, PreparationWaitsForTheVoiceLock) {
     std::unique_lock<std::mutex> held(locks_.voice_preparation_lock);
-    std::atomic<bool> done = false;
-    std::thread preparing([&] {
-        voice_.prepare_reminder_voice(line);
-        done = true;
-    });
-    std::this_thread::yield();
-    EXPECT_FALSE(done);
+    WatchedThread preparing([&] { voice_.prepare_reminder_voice(line); });
+    EXPECT_TRUE(preparing.blocks_on(locks_.voice_preparation_lock));
     EXPECT_TRUE(engine_.spoken.empty());
     held.unlock();
     preparing.join();

@@ -40,21 +40,28 @@ async function waitForFigure(page: Page, text: string) {
   await page.locator('.countdown-ring strong', { hasText: new RegExp(`^${text}$`) }).waitFor();
 }
 
-/** Puts the page's clock a few seconds past a whole minute, so a start time of whole minutes leaves a known rest. */
-async function alignToMinute(page: Page, secondsPast: number) {
+/**
+ * Puts the page's clock a few seconds past a whole minute, so a start time of
+ * whole minutes leaves a known rest; answers that whole minute.
+ */
+async function alignToMinute(page: Page, secondsPast: number): Promise<number> {
   const now = await page.evaluate(() => Date.now());
-  await page.clock.setSystemTime(Math.floor(now / minute) * minute + secondsPast * 1000);
+  const wholeMinute = Math.floor(now / minute) * minute;
+  await page.clock.setSystemTime(wholeMinute + secondsPast * 1000);
+  return wholeMinute;
 }
 
 describe('a working day on two devices', () => {
   let promptedMove = '';
+  // The first round falls due 60 active minutes after a start 59 minutes back.
+  let firstDue = 0;
 
   it('starts a day 59 minutes back on the first device and counts the last minute down', async () => {
     await openSignedIn(reminderDevice, server.origin, account, true);
     await waitForFigure(reminderDevice, 'Let’s go');
     expect(await reminderDevice.locator('.status-pill').textContent()).toBe('ON YOUR TERMS');
 
-    await alignToMinute(reminderDevice, 5);
+    firstDue = (await alignToMinute(reminderDevice, 5)) + minute;
     await reminderDevice.getByRole('button', { name: 'Start my day' }).click();
     const dialog = reminderDevice.getByRole('dialog', { name: 'Start my day' });
     await dialog.getByLabel('Time').fill(await localMinuteAgo(reminderDevice, 59 * minute));
@@ -76,6 +83,7 @@ describe('a working day on two devices', () => {
     expect(buttons).toEqual(['Done', 'Swap', 'Snooze 10 min', 'Skip this one']);
     const scheduled = (await hostCalls(reminderDevice)).filter((call) => call.cmd === 'schedule_reminder' && call.args.dueMs);
     expect(scheduled.length).toBeGreaterThan(0);
+    expect(new Set(scheduled.map((call) => call.args.dueMs))).toEqual(new Set([firstDue]));
     await reminderDevice.screenshot({ path: artifactPath('today-prompt-1220.png'), fullPage: true });
   });
 

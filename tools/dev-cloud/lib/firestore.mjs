@@ -7,6 +7,8 @@ import { loopbackHost } from './settings.mjs';
 const emulatorJar = '/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud-firestore-emulator.jar';
 const rulesFile = fileURLToPath(new URL('../firestore.rules', import.meta.url));
 const exportName = 'firestore_export';
+// A stop waits this long for the export it asked for before it gives up loudly.
+const exportTimeoutMs = 120_000;
 
 /** Fails with a message that says what to install when the emulator cannot run here. */
 export function checkFirestoreEmulator() {
@@ -62,6 +64,7 @@ export async function exportFirestore(stateDir, origin, projectId) {
       export_directory: fresh,
       export_name: exportName,
     }),
+    signal: AbortSignal.timeout(exportTimeoutMs),
   });
   if (!response.ok) throw new Error(`Firestore export failed: ${response.status} ${await response.text()}`);
   rmSync(dataDir(stateDir), { recursive: true, force: true });

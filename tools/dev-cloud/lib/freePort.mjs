@@ -1,5 +1,20 @@
+import { randomInt } from 'node:crypto';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { loopbackHost } from './settings.mjs';
+
+// Below the kernel's ephemeral range: a port there is never handed out to a
+// port-0 bind or to an outgoing connection, which on a busy machine can take a
+// free ephemeral port between our check and the service's own bind.
+const lowestPort = 20_000;
+
+function ephemeralRangeStart() {
+  try {
+    return Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0]);
+  } catch {
+    return NaN;
+  }
+}
 
 function listenOnce(port) {
   return new Promise((resolve, reject) => {
@@ -14,7 +29,16 @@ function listenOnce(port) {
 }
 
 /** A port on the loopback address that nothing listens on right now. */
-export function freePort() {
+export async function freePort() {
+  const end = ephemeralRangeStart();
+  if (!(end - lowestPort >= 1_000)) return listenOnce(0);
+  for (let attempt = 0; attempt < 100; attempt++) {
+    try {
+      return await listenOnce(randomInt(lowestPort, end));
+    } catch (error) {
+      if (error.code !== 'EADDRINUSE') throw error;
+    }
+  }
   return listenOnce(0);
 }
 

@@ -1,6 +1,6 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { authService, checkAuthEmulator } from './auth.mjs';
+import { authService, checkAuthEmulator, exportAuth, importAuth } from './auth.mjs';
 import { claimablePort } from './freePort.mjs';
 import { connectorService } from './connector.mjs';
 import { checkFirestoreEmulator, exportFirestore, firestoreService } from './firestore.mjs';
@@ -34,7 +34,7 @@ export async function startServices({ stateDir, ports, projectId, persist, detac
 
   const services = [
     firestoreService(stateDir, ports.firestore, projectId, { persist }),
-    await authService(stateDir, ports.auth, projectId, { persist }),
+    await authService(stateDir, ports.auth, projectId),
     connectorService(stateDir, ports.connector, origins.auth),
   ];
   try {
@@ -47,6 +47,11 @@ export async function startServices({ stateDir, ports, projectId, persist, detac
         });
       }),
     );
+    if (persist) {
+      await importAuth(stateDir, origins.auth, projectId).catch((error) => {
+        throw new Error(`The saved accounts could not be loaded: ${error.message}`);
+      });
+    }
   } catch (error) {
     await stopServices(stateDir, { keepData: false });
     throw error;
@@ -54,26 +59,42 @@ export async function startServices({ stateDir, ports, projectId, persist, detac
   return { ports, origins };
 }
 
-/** Stops the services of a state directory, saving the demo project's data first when it is kept. */
+/**
+ * Stops the services of a state directory. When the data is kept, each running
+ * store is first asked for an export and waited for; a failed one leaves the
+ * previous copy in place and makes this fail once everything is stopped.
+ */
 export async function stopServices(stateDir, { keepData = true } = {}) {
   stateDir = resolve(stateDir);
   if (!existsSync(recordPath(stateDir))) return;
   const { ports, projectId, persist } = JSON.parse(readFileSync(recordPath(stateDir), 'utf8'));
-  const save = keepData && persist;
-  const firestorePid = runningPid(stateDir, 'firestore');
-  let exportError = null;
-  if (save && firestorePid !== null) {
-    await exportFirestore(stateDir, originsFor(ports).firestore, projectId).catch((error) => {
-      exportError = error;
-    });
+  const exports = {
+    firestore: () => exportFirestore(stateDir, originsFor(ports).firestore, projectId),
+    auth: () => exportAuth(stateDir),
+  };
+  const failures = [];
+  if (keepData && persist) {
+    await Promise.all(
+      Object.entries(exports).map(async ([name, save]) => {
+        if (runningPid(stateDir, name) === null) {
+          console.warn(`dev-cloud: the ${name} service had already stopped; its last saved data is kept.`);
+          return;
+        }
+        await save().catch((error) => failures.push(`${name}: ${error.message}`));
+      }),
+    );
   }
-  const signals = { firestore: 'SIGTERM', auth: save ? 'SIGINT' : 'SIGTERM', connector: 'SIGTERM' };
   await Promise.all(
     serviceNames.map(async (name) => {
       const pid = runningPid(stateDir, name);
-      if (pid !== null) await stopPid(pid, signals[name]);
+      if (pid !== null) await stopPid(pid);
       forgetPid(stateDir, name);
     }),
   );
-  if (exportError) throw exportError;
+  if (failures.length > 0) {
+    throw new Error(
+      `THE DATA WAS NOT SAVED: the export failed (${failures.join('; ')}). ` +
+        `The copy from the previous stop is still in ${stateDir}.`,
+    );
+  }
 }

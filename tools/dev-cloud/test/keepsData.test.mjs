@@ -1,8 +1,9 @@
 // `start` and `stop` as the run command uses them: the demo project's accounts,
-// documents and assistant connections outlive a restart.
+// documents and assistant connections outlive a restart, and a stop that could
+// not save them says so. The tests run in order on one state directory.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
@@ -37,6 +38,11 @@ async function call(url, { method = 'GET', token, body } = {}) {
 }
 
 const account = { email: 'keeps@example.com', password: 'correct horse battery', returnSecureToken: true };
+const signIn = (who) => fetch(`${auth}/accounts:signInWithPassword?key=local`, {
+  method: 'POST',
+  headers: { 'Content-Type': 'application/json' },
+  body: JSON.stringify(who),
+});
 
 after(async () => {
   await run(tool('stop'), [stateDir], { env });
@@ -63,4 +69,29 @@ test('a restart keeps accounts, documents and connections', async () => {
   assert.deepEqual(stored.fields, { dayId: { stringValue: 'day-1' } });
   const connections = await call(`${connector}/api/mcp/connections`, { token: signedIn.idToken });
   assert.deepEqual(connections.map((c) => [c.clientName, c.revoked]), [['Claude', false]]);
+});
+
+test('a stop whose export fails says so, stops the services and keeps the last saved copy', async () => {
+  const later = { ...account, email: 'later@example.com' };
+  await call(`${auth}/accounts:signUp?key=local`, { method: 'POST', body: later });
+  // The emulator exports through a temporary folder in its working folder: with
+  // that folder gone (only its settings put back) the export fails.
+  const authDir = join(stateDir, 'auth');
+  const settings = readFileSync(join(authDir, 'firebase.json'));
+  rmSync(authDir, { recursive: true, force: true });
+  mkdirSync(authDir);
+  writeFileSync(join(authDir, 'firebase.json'), settings);
+
+  const stopped = await run(tool('stop'), [stateDir], { env }).then(
+    () => assert.fail('stop succeeded without saving the accounts'),
+    (error) => error,
+  );
+  assert.equal(stopped.code, 1);
+  assert.match(stopped.stderr, /THE DATA WAS NOT SAVED: the export failed \(auth: /);
+  await assert.rejects(fetch(`${connector}/`), 'the services are stopped all the same');
+
+  await run(tool('start'), [stateDir], { env });
+  assert.equal((await signIn(account)).status, 200);
+  const missing = await (await signIn(later)).json();
+  assert.equal(missing.error.message, 'EMAIL_NOT_FOUND');
 });

@@ -1,21 +1,25 @@
 import { describe, expect, it } from 'vitest';
 import { buildCloudSettings } from './cloudSettings';
 
-const committed = __KNT_APP_CONFIG__.cloud;
+// Values of its own, so that nothing here can come from the build's configuration.
+const committed: typeof __KNT_APP_CONFIG__.cloud = {
+  apiKey: 'demo-key',
+  authDomain: 'demo-desk.firebaseapp.com',
+  projectId: 'demo-desk',
+  appId: '1:1:web:1',
+  connectorOrigin: 'http://127.0.0.1:19199',
+  emulators: { host: '127.0.0.1', authPort: 19099, firestorePort: 18080, connectorPort: 19199 },
+};
 
 describe('the build’s cloud settings', () => {
   it('use the local emulators for the committed demo project', () => {
     expect(buildCloudSettings(committed, {})).toEqual({
-      apiKey: committed.apiKey,
-      authDomain: committed.authDomain,
-      projectId: committed.projectId,
-      appId: committed.appId,
-      connectorOrigin: committed.connectorOrigin,
-      emulators: {
-        authOrigin: `http://${committed.emulators.host}:${committed.emulators.authPort}`,
-        firestoreHost: committed.emulators.host,
-        firestorePort: committed.emulators.firestorePort,
-      },
+      apiKey: 'demo-key',
+      authDomain: 'demo-desk.firebaseapp.com',
+      projectId: 'demo-desk',
+      appId: '1:1:web:1',
+      connectorOrigin: 'http://127.0.0.1:19199',
+      emulators: { authOrigin: 'http://127.0.0.1:19099', firestoreHost: '127.0.0.1', firestorePort: 18080 },
     });
   });
 
@@ -38,7 +42,7 @@ describe('the build’s cloud settings', () => {
   });
 
   it.each([
-    ['an empty override keeps the committed value', { VITE_FIREBASE_PROJECT_ID: '' }, committed.projectId, true],
+    ['an empty override keeps the committed value', { VITE_FIREBASE_PROJECT_ID: '' }, 'demo-desk', true],
     ['another demo project still uses the emulators', { VITE_FIREBASE_PROJECT_ID: 'demo-other' }, 'demo-other', true],
   ])('%s', (_, env, projectId, emulated) => {
     const settings = buildCloudSettings(committed, env);

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { catalogueCopy, exerciseCatalogue, mergeWithCatalogue } from './catalogue';
 import { defaultAppState, defaultPreferences } from './defaults';
 import { exerciseSchema } from './validation';
@@ -45,16 +45,36 @@ describe('the move catalogue', () => {
 });
 
 describe('merging stored moves over the catalogue', () => {
-  it('of nothing gives the catalogue', () => {
-    expect(mergeWithCatalogue([])).toEqual(catalogueCopy());
+  it('of nothing gives copies of the catalogue', () => {
+    const merged = mergeWithCatalogue([]);
+    expect(merged).toEqual(exerciseCatalogue);
+    expect(merged[0]).toEqual({
+      id: 'starter-0',
+      name: 'Kettlebell swings',
+      amount: 10,
+      unit: 'reps',
+      enabled: true,
+      tip: 'Two-handed, or 5 per arm. Probably your best all-rounder.',
+      category: 'Hinge',
+    });
+    merged[0].name = 'changed';
+    expect(exerciseCatalogue[0].name).toBe('Kettlebell swings');
   });
 
   it('lays a partial stored move over its catalogue entry in place and appends own moves', () => {
     const own = { id: 'mine', name: 'Mine', amount: 1, unit: 'reps', enabled: true, tip: '' };
     const merged = mergeWithCatalogue([own, { id: 'library-burpees', enabled: true } as never, { id: 'mine', weight: 4 } as never]);
     expect(merged).toHaveLength(41);
-    expect(merged[31]).toEqual({ ...exerciseCatalogue[31], enabled: true });
-    expect(merged[40]).toEqual({ ...own, weight: 4 });
+    expect(merged[31]).toEqual({
+      id: 'library-burpees',
+      name: 'Burpees',
+      amount: 10,
+      unit: 'reps',
+      enabled: true,
+      tip: 'The spicy option, for when you need waking up.',
+      category: 'Full body / conditioning',
+    });
+    expect(merged[40]).toEqual({ id: 'mine', name: 'Mine', amount: 1, unit: 'reps', enabled: true, tip: '', weight: 4 });
     expect(own).not.toHaveProperty('weight');
   });
 
@@ -77,9 +97,11 @@ describe('defaults', () => {
   });
 
   it('hold the system time zone and no optional preference', () => {
-    const p = defaultPreferences();
-    expect(p).toEqual({
-      intervalMinutes: 60, tone: 'cheeky', sound: true, timezone: Intl.DateTimeFormat().resolvedOptions().timeZone, onboarding: false,
-    });
+    vi.stubEnv('TZ', 'Pacific/Chatham');
+    try {
+      expect(defaultPreferences()).toEqual({ intervalMinutes: 60, tone: 'cheeky', sound: true, timezone: 'Pacific/Chatham', onboarding: false });
+    } finally {
+      vi.unstubAllEnvs();
+    }
   });
 });

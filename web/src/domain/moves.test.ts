@@ -16,15 +16,16 @@ describe('the round', () => {
     expect(roundKey({ day })).toBe('d1:3600000');
   });
 
-  it('names the same move for the same data and can change with the countdown', () => {
-    const state = { ...defaultAppState(), day };
-    const names = new Set<string | undefined>();
-    for (let minutes = 60; minutes <= 600; minutes += 10) {
-      const round = { ...state, day: { ...day, nextDueActiveMs: minutes * 60_000 } };
-      expect(roundExercise(round)).toEqual(roundExercise(structuredClone(round)));
-      names.add(roundExercise(round)?.name);
-    }
-    expect(names.size).toBeGreaterThan(1);
+  // FNV-1a of "d1:<countdown ms>" over 2^32 picks one of the five starters.
+  it.each([
+    [60, 'Kettlebell swings'],
+    [90, 'Goblet squats'],
+    [70, 'EXO cycle'],
+    [180, 'Push-ups'],
+    [100, 'A little walk'],
+  ])('names the same move on every device: a countdown of %i minutes names %s', (minutes, name) => {
+    const round = { ...defaultAppState(), day: { ...day, nextDueActiveMs: minutes * 60_000 } };
+    expect(roundExercise(round)?.name).toBe(name);
   });
 
   it('never picks a disabled move', () => {

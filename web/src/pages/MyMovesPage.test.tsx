@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { exerciseCatalogue, exerciseCategories } from '../domain/catalogue';
+import { exerciseCatalogue } from '../domain/catalogue';
 import type { AppState, Exercise } from '../domain/records';
 import { allowModalDialogs, openSignedIn, stateWith, textOf } from './moves/testing/signedInShell';
 
@@ -36,7 +36,7 @@ describe('the move library', () => {
   it('shows a new user the catalogue by category, sorted by name, with the count line', async () => {
     await openMoves();
     expect(countLine()).toBe('40 of 40 moves · 5 enabled for reminders');
-    expect(sectionNames()).toEqual(exerciseCategories.filter((c) => c !== 'Other'));
+    expect(sectionNames()).toEqual(['Push', 'Pull', 'Squat', 'Hinge', 'Lunge / single leg', 'Core', 'Full body / conditioning', 'Mobility']);
     const push = cardNames('Push');
     expect(push).toEqual([...push].sort((a, b) => a!.localeCompare(b!)));
     expect(textOf('.move-category .section-heading .small')).toBe(`${push.length} moves`);
@@ -50,27 +50,24 @@ describe('the move library', () => {
     expect(card.querySelector('.muted')?.textContent).toBe('A short spin away from the desk.');
   });
 
+  const starters = ['A little walk', 'EXO cycle', 'Goblet squats', 'Kettlebell swings', 'Push-ups'];
+  const hinges = ['Glute bridges', 'Good mornings', 'Kettlebell deadlifts', 'Kettlebell swings', 'Single-leg Romanian deadlifts'];
   it.each([
     ['a word of a tip', { search: 'SCENERY' }, '1 of 40 moves · 5 enabled for reminders', ['A little walk']],
-    ['a search of blanks only', { search: '   ' }, '40 of 40 moves · 5 enabled for reminders', null],
-    ['a category', { category: 'Hinge' }, null, null],
-    ['only enabled moves', { enabledOnly: true }, '5 of 40 moves · 5 enabled for reminders', null],
+    ['a search of blanks only', { search: '   ' }, '40 of 40 moves · 5 enabled for reminders', 40],
+    ['a category', { category: 'Hinge' }, '5 of 40 moves · 5 enabled for reminders', hinges],
+    ['only enabled moves', { enabledOnly: true }, '5 of 40 moves · 5 enabled for reminders', starters],
     ['a category and only enabled moves', { category: 'Squat', enabledOnly: true }, '1 of 40 moves · 5 enabled for reminders', ['Goblet squats']],
-  ])('filters by %s', async (_label, filter: { search?: string; category?: string; enabledOnly?: boolean }, count, names) => {
+  ])('filters by %s', async (_label, filter: { search?: string; category?: string; enabledOnly?: boolean }, count, names: string[] | number) => {
     const { user } = await openMoves();
     if (filter.search) await user.type(screen.getByRole('searchbox', { name: 'Search moves' }), filter.search);
     if (filter.category) await user.selectOptions(screen.getByRole('combobox', { name: 'Movement category' }), filter.category);
     if (filter.enabledOnly) await user.click(screen.getByRole('checkbox', { name: 'Only enabled moves' }));
 
-    const expected = exerciseCatalogue.filter(
-      (m) =>
-        (!filter.category || m.category === filter.category) &&
-        (!filter.enabledOnly || m.enabled) &&
-        `${m.name} ${m.category} ${m.tip}`.toLowerCase().includes((filter.search ?? '').trim().toLowerCase()),
-    );
-    expect(countLine()).toBe(count ?? `${expected.length} of 40 moves · 5 enabled for reminders`);
+    expect(countLine()).toBe(count);
     const shown = [...document.querySelectorAll('.move-card h3')].map((h) => h.textContent).sort();
-    expect(shown).toEqual(names ?? expected.map((m) => m.name).sort());
+    if (typeof names === 'number') expect(shown).toHaveLength(names);
+    else expect(shown).toEqual(names);
   });
 
   it.each([
@@ -90,7 +87,18 @@ describe('the move library', () => {
   it('offers every category in order after “All categories” and shows the empty state when nothing matches', async () => {
     const { user } = await openMoves();
     const options = within(screen.getByRole('combobox', { name: 'Movement category' })).getAllByRole('option');
-    expect(options.map((o) => o.textContent)).toEqual(['All categories', ...exerciseCategories]);
+    expect(options.map((o) => o.textContent)).toEqual([
+      'All categories',
+      'Push',
+      'Pull',
+      'Squat',
+      'Hinge',
+      'Lunge / single leg',
+      'Core',
+      'Full body / conditioning',
+      'Mobility',
+      'Other',
+    ]);
 
     await user.type(screen.getByRole('searchbox', { name: 'Search moves' }), 'trampoline');
     expect(countLine()).toBe('0 of 40 moves · 5 enabled for reminders');
@@ -110,8 +118,13 @@ describe('the move library', () => {
     expect(card.className).toBe('move-card disabled');
     expect(card.querySelector('.toggle')?.textContent).toBe('Off');
     expect(repository.stored.exercises.find((m) => m.id === 'starter-3')).toEqual({
-      ...exerciseCatalogue.find((m) => m.id === 'starter-3'),
+      id: 'starter-3',
+      name: 'Push-ups',
+      amount: 10,
+      unit: 'reps',
       enabled: false,
+      tip: 'The standard. Scale with incline push-ups on your desk if you’re doing a lot of them in a day.',
+      category: 'Push',
     });
     expect(statusLine()).toBeNull();
     // The selection panel is made afresh: the unsaved mode is gone.

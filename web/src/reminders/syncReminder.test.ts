@@ -152,6 +152,18 @@ describe('scheduling on the desktop', () => {
     expect(scheduled()).toHaveLength(2);
   });
 
+  it('fails with the host text when the first cancellation fails, and schedules and stores nothing', async () => {
+    host.failOnce('schedule_reminder', 'Reminder state unavailable', (args) => args.dueMs === null);
+    await expect(planner.syncReminder(workingState())).rejects.toThrow('Reminder state unavailable');
+    expect(scheduled()).toEqual([]);
+    expect(host.pending).toBeNull();
+    expect(planner.readPlannedReminder()).toBeNull();
+    expect(host.listenerCount).toBe(0);
+
+    await planner.syncReminder(workingState());
+    expect(scheduled()).toHaveLength(1);
+  });
+
   it('fails when the Web Lock cannot be taken, and schedules nothing', async () => {
     vi.stubGlobal('navigator', { locks: { request: () => Promise.reject(new Error('Lock request refused')) } });
     await loadPage();
@@ -274,6 +286,49 @@ describe('delivery', () => {
     expect(scheduled()[1].args.confirmation).not.toBe(scheduled()[0].args.confirmation);
     await vi.advanceTimersByTimeAsync(0);
     expect(host.notifications).toHaveLength(1);
+  });
+
+  it('keeps a round undelivered when the notification cannot be shown, and schedules it again at the next change', async () => {
+    const state = workingState();
+    host.failOnce('confirm_reminder', 'The notification service is not running', (args) => args.allow === true);
+    await planner.syncReminder(state, async () => structuredClone(state));
+    await vi.advanceTimersByTimeAsync(30 * 60_000);
+    const token = scheduled()[0].args.confirmation;
+    expect(host.commands('confirm_reminder').map((c) => c.args)).toEqual([
+      { confirmation: token, allow: true },
+      { confirmation: token, allow: false },
+    ]);
+    expect(host.notifications).toEqual([]);
+    expect(errors).toEqual([`${deliveryPrefix}The notification service is not running`]);
+    expect(planner.readPlannedReminder()?.delivered).toBe(false);
+
+    await planner.syncReminder(structuredClone(state), async () => structuredClone(state));
+    expect(scheduled()).toHaveLength(2);
+    expect(scheduled()[1].args.confirmation).not.toBe(token);
+    await settle();
+    expect(host.notifications).toHaveLength(1);
+    expect(planner.readPlannedReminder()?.delivered).toBe(true);
+  });
+
+  it('does not confirm the old reminder when the state changes while the refresh at delivery is pending', async () => {
+    const state = workingState();
+    let answerRefresh!: (fresh: AppState) => void;
+    const pendingRefresh = () => new Promise<AppState>((resolve) => (answerRefresh = resolve));
+    await planner.syncReminder(state, pendingRefresh);
+    const oldToken = scheduled()[0].args.confirmation;
+    await vi.advanceTimersByTimeAsync(30 * 60_000);
+
+    const later = workingState({}, workingDay(deviceId, { nextDueActiveMs: 2 * 3_600_000 }));
+    await planner.syncReminder(later, async () => structuredClone(later));
+    const newToken = scheduled()[1].args.confirmation;
+    // The old refresh answers last, with the day as it was when the reminder fell due.
+    answerRefresh(structuredClone(state));
+    await settle();
+
+    expect(host.commands('confirm_reminder').map((c) => c.args)).toEqual([{ confirmation: oldToken, allow: false }]);
+    expect(host.notifications).toEqual([]);
+    expect(host.pending).toEqual(expect.objectContaining({ confirmation: newToken, dueMs: at('2024-03-01T10:00:00.000Z') }));
+    expect(errors).toEqual([]);
   });
 
   it('ignores an event with another token', async () => {

@@ -1,0 +1,64 @@
+#pragma once
+// A thread whose blocking a test can see without sleeping: Linux shows the
+// system call a blocked thread is in, with its arguments, in /proc, and a
+// std::mutex that is taken waits in futex() on the mutex's own address.
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kinetta::testing {
+
+// True while the thread is inside futex() on the mutex's word.
+inline bool is_blocked_on(pid_t thread_id, std::mutex& mutex) {
+    std::ifstream syscall_file("/proc/self/task/" + std::to_string(thread_id) + "/syscall");
+    long number = -1;
+    std::string first_argument;
+    // A thread that runs reads "running": no number.
+    if (!(syscall_file >> number >> first_argument) || number != SYS_futex) return false;
+    return std::stoull(first_argument, nullptr, 16) ==
+           reinterpret_cast<std::uintptr_t>(mutex.native_handle());
+}
+
+class WatchedThread {
+  public:
+    explicit WatchedThread(std::function<void()> body)
+        : thread_([this, body = std::move(body)] {
+              id_ = static_cast<pid_t>(::syscall(SYS_gettid));
+              body();
+              finished_ = true;
+          }) {}
+
+    ~WatchedThread() { join(); }
+
+    // Returns true once the thread blocks on the mutex, false if it finishes
+    // first. Polls: how long that takes does not decide the answer.
+    bool blocks_on(std::mutex& mutex) const {
+        for (;;) {
+            if (finished_) return false;
+            if (const pid_t id = id_; id != 0 && is_blocked_on(id, mutex)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    bool finished() const { return finished_; }
+
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::atomic<pid_t> id_{0};
+    std::atomic<bool> finished_{false};
+    std::thread thread_;  // last: it starts using the members above at once
+};
+
+}  // namespace kinetta::testing
