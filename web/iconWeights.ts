@@ -10,11 +10,11 @@ const iconDrawings = /[\\/]@phosphor-icons[\\/]react[\\/]dist[\\/]defs[\\/]([^\\
 
 function nodeCode(node: ReactNode): string {
   if (!isValidElement<{ children?: ReactNode }>(node)) return JSON.stringify(node ?? null);
-  const { children, ...attributes } = node.props;
-  const type = node.type === Fragment ? 'r.Fragment' : JSON.stringify(node.type);
   if (typeof node.type !== 'string' && node.type !== Fragment) {
     throw new Error(`An icon drawing holds a component the build cannot copy: ${String(node.type)}`);
   }
+  const { children, ...attributes } = node.props;
+  const type = node.type === Fragment ? 'r.Fragment' : JSON.stringify(node.type);
   const kids = children === undefined ? [] : Array.isArray(children) ? children : [children];
   const props = Object.keys(attributes).length > 0 ? JSON.stringify(attributes) : 'null';
   return `/* @__PURE__ */ r.createElement(${[type, props, ...kids.map(nodeCode)].join(', ')})`;
