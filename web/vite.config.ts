@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { iconWeights } from './iconWeights';
 
 // The page and the host read the same application configuration, so the
 // identity, the head of the start page and the cloud endpoints cannot drift.
@@ -14,6 +15,8 @@ export default defineConfig({
   base: '/',
   plugins: [
     react(),
+    // The page draws every icon in the regular weight, and the play symbol solid as well.
+    iconWeights((icon) => (icon === 'Play' ? ['regular', 'fill'] : ['regular'])),
     {
       name: 'kinetta-identity',
       transformIndexHtml(html) {

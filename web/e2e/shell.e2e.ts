@@ -222,13 +222,17 @@ describe('the shell in Chromium', () => {
     ]);
   });
 
-  it('moves between the four pages from the navigation', async () => {
+  it('moves between the four pages from the navigation, every icon drawn', async () => {
     await page.setViewportSize({ width: 1220, height: 880 });
     for (const label of ['My moves', 'Activity', 'Settings', 'Today'] as const) {
       await navigation().getByRole('button', { name: label }).click();
       const title = label === 'Today' ? 'A little goes a long way.' : label;
       expect(await page.getByRole('heading', { level: 1 }).textContent()).toBe(title);
       expect(await navigation().getByRole('button', { name: label }).getAttribute('aria-current')).toBe('page');
+      // The build keeps only the icon weights the page draws: a weight it dropped would draw nothing.
+      const icons = await page.locator('svg').evaluateAll((svgs) => svgs.map((svg) => svg.querySelectorAll('*').length));
+      expect(icons.length).toBeGreaterThan(4);
+      expect(icons.filter((shapes) => shapes === 0)).toEqual([]);
     }
     await page.getByRole('button', { name: 'Log activity' }).click();
     const dialog = page.getByRole('dialog', { name: 'Log activity' });

@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { dayKey, reminderDueAt, remainingActiveMs, restartCountdown, type DayAction } from '../domain/day';
+import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
+import { dayKey, nextDateChangeAt, reminderDueAt, remainingActiveMs, restartCountdown, type DayAction } from '../domain/day';
+import { dueStateChangesAt } from '../domain/dayChanges';
 import { defaultAppState } from '../domain/defaults';
 import type { Activity, ActivityStatus, AppState, Exercise } from '../domain/records';
 import { ConsentPage } from '../pages/ConsentPage';
@@ -9,6 +10,7 @@ import type { AccountUser, ImportPreview, Repository } from './cloudContract';
 import type { PageName, ShellPageProps } from './pageProps';
 import { Shell } from './Shell';
 import type { ShellServices } from './shellServices';
+import { useNow } from './useNow';
 import { userMessageFor } from './userMessage';
 
 export const reminderFailurePrefix = 'Your change saved, but the reminder could not be scheduled: ';
@@ -22,7 +24,6 @@ export function App({ services }: { services: ShellServices }) {
   const [busy, setBusy] = useState(false);
   const [errorText, setErrorText] = useState('');
   const [statusText, setStatusText] = useState('');
-  const [now, setNow] = useState(() => Date.now());
   const [authReady, setAuthReady] = useState(false);
   const [welcomeMode, setWelcomeMode] = useState<WelcomeMode>('login');
   const [dayAction, setDayAction] = useState<DayAction | null>(null);
@@ -40,9 +41,15 @@ export function App({ services }: { services: ShellServices }) {
 
   const { deviceId } = services;
   const { day, preferences } = appState;
+  // The shell renders again by the clock only when the prompt turns due or
+  // goes, or the date changes; the parts that show time keep their own clock.
+  const now = useNow((at) => Math.min(dueStateChangesAt(day, deviceId, at) ?? Infinity, nextDateChangeAt(at, preferences.timezone)));
   const today = dayKey(now, preferences.timezone);
-  const todaysActivities = appState.activities.filter((activity) => dayKey(activity.at, preferences.timezone) === today);
-  const todaysDone = todaysActivities.filter((activity) => activity.status === 'done');
+  const todaysActivities = useMemo(
+    () => appState.activities.filter((activity) => dayKey(activity.at, preferences.timezone) === today),
+    [appState.activities, preferences.timezone, today],
+  );
+  const todaysDone = useMemo(() => todaysActivities.filter((activity) => activity.status === 'done'), [todaysActivities]);
   const working = day?.status === 'working';
   const onBreak = day?.status === 'break';
   const holdsReminders = !day || day.status === 'ended' || day.reminderDevice === deviceId;
@@ -240,20 +247,14 @@ export function App({ services }: { services: ShellServices }) {
     };
   }, [repository, page]);
 
-  // 3. Clock.
-  useEffect(() => {
-    const timer = window.setInterval(() => setNow(Date.now()), 1000);
-    return () => window.clearInterval(timer);
-  }, []);
-
-  // 4. Reminder: keep this device's reminder in step with the state.
+  // 3. Reminder: keep this device's reminder in step with the state.
   useEffect(() => {
     services
       .syncReminder(repository ? appState : null, refreshReminderState)
       .catch((failure: unknown) => setErrorText(reminderFailurePrefix + userMessageFor(failure)));
   }, [repository, appState.day, appState.preferences, appState.exercises, appState.activities, appState.selection]);
 
-  // 5. Prompt: hold the move named while the reminder is due.
+  // 4. Prompt: hold the move named while the reminder is due.
   useEffect(() => {
     if (isDueNow) {
       if (!promptMove) setPromptMove(services.plannedExercise(appState) ?? null);
@@ -262,7 +263,7 @@ export function App({ services }: { services: ShellServices }) {
     }
   }, [isDueNow, appState.exercises, appState.activities, promptMove]);
 
-  // 6. Reminder failures that no action waits for.
+  // 5. Reminder failures that no action waits for.
   useEffect(() => {
     const showReminderError = (event: Event) => {
       const detail = (event as CustomEvent<unknown>).detail;
@@ -298,7 +299,6 @@ export function App({ services }: { services: ShellServices }) {
     user,
     repository,
     appState,
-    now,
     busy,
     errorText,
     deviceId,

@@ -25,7 +25,7 @@ export function Shell({ page, statusText, onDismissError, pageProps }: ShellProp
         onSignOut={() => void pageProps.signOutAction()}
       />
       <div className="main-area">
-        <TopBar now={pageProps.now} busy={pageProps.busy} />
+        <TopBar busy={pageProps.busy} />
         <main className="content">
           <MessageLines errorText={pageProps.errorText} statusText={statusText} onDismissError={onDismissError} />
           <PageHeading page={page} onNewMove={pageProps.newMoveDraft} onNewActivity={pageProps.newActivityDraft} />

@@ -1,6 +1,11 @@
+import { nextDateChangeAt } from '../domain/day';
+import { useNow } from './useNow';
+
 const dateFormat = new Intl.DateTimeFormat('en-NZ', { weekday: 'long', day: 'numeric', month: 'long' });
 
-export function TopBar({ now, busy }: { now: number; busy: boolean }) {
+export function TopBar({ busy }: { busy: boolean }) {
+  // The device's own date, so the device's own midnight.
+  const now = useNow((at) => nextDateChangeAt(at));
   return (
     <header className="topbar">
       <span>{dateFormat.format(now)}</span>

@@ -8,6 +8,11 @@ export function toLocalInputValue(time: Date | number | string = Date.now()): st
   return shifted.toISOString().slice(0, 16);
 }
 
+/** The next moment at which `toLocalInputValue` of the present time changes: the next whole minute. */
+export function nextMinuteAt(now: number): number {
+  return (Math.floor(now / minuteMs) + 1) * minuteMs;
+}
+
 /** "1h 30m" for 5,400,000 ms. */
 export function formatActiveTime(ms: number): string {
   return `${Math.floor(ms / hourMs)}h ${Math.floor(ms / minuteMs) % 60}m`;

@@ -10,8 +10,6 @@ export interface ShellPageProps {
   user: AccountUser;
   repository: Repository;
   appState: AppState;
-  /** The shell's clock, epoch milliseconds, renewed every second. */
-  now: number;
   busy: boolean;
   errorText: string;
   deviceId: string;

@@ -1,5 +1,6 @@
 import {
   GoogleAuthProvider,
+  browserPopupRedirectResolver,
   createUserWithEmailAndPassword,
   onAuthStateChanged,
   sendPasswordResetEmail,
@@ -71,7 +72,9 @@ export async function loginWithGoogle(auth: Auth, platform: SignInPlatform): Pro
     case 'browser': {
       const provider = new GoogleAuthProvider();
       provider.setCustomParameters({ prompt: 'select_account' });
-      await signInWithPopup(auth, provider);
+      // The popup's helper is handed over here, not at start-up, so starting
+      // never waits on Google's script host.
+      await signInWithPopup(auth, provider, browserPopupRedirectResolver);
       return;
     }
   }

@@ -1,5 +1,13 @@
 import { initializeApp, type FirebaseApp } from 'firebase/app';
-import { connectAuthEmulator, getAuth, indexedDBLocalPersistence, initializeAuth, type Auth } from 'firebase/auth';
+import {
+  browserLocalPersistence,
+  browserSessionPersistence,
+  connectAuthEmulator,
+  indexedDBLocalPersistence,
+  initializeAuth,
+  type Auth,
+  type Persistence,
+} from 'firebase/auth';
 import { connectFirestoreEmulator, getFirestore, type Firestore } from 'firebase/firestore/lite';
 import type { CloudSettings } from './cloudSettings';
 
@@ -16,6 +24,15 @@ export interface CloudClientOptions {
   name?: string;
 }
 
+/**
+ * Where the signed-in user is kept everywhere but on a phone. The library's
+ * IndexedDB keeping looks at IndexedDB every 800 ms for the life of the page;
+ * local storage is told of changes by an event and is not polled. Listed
+ * after it, the IndexedDB keeping still finds a user signed in by an earlier
+ * version, who is then moved to local storage and stays signed in.
+ */
+const signInKeeping: Persistence[] = [browserLocalPersistence, indexedDBLocalPersistence, browserSessionPersistence];
+
 /** The client app, its sign-in instance and its document handle, made in that order. */
 export function createCloudClient(settings: CloudSettings, { phone, name }: CloudClientOptions): CloudClient {
   const options = {
@@ -25,7 +42,9 @@ export function createCloudClient(settings: CloudSettings, { phone, name }: Clou
     appId: settings.appId,
   };
   const app = name === undefined ? initializeApp(options) : initializeApp(options, name);
-  const auth = phone ? initializeAuth(app, { persistence: indexedDBLocalPersistence }) : getAuth(app);
+  const auth = phone
+    ? initializeAuth(app, { persistence: indexedDBLocalPersistence })
+    : initializeAuth(app, { persistence: signInKeeping });
   const db = getFirestore(app);
   if (settings.emulators) {
     connectAuthEmulator(auth, settings.emulators.authOrigin, { disableWarnings: true });

@@ -61,4 +61,28 @@ describe('dayKey', () => {
   it('falls back to the device zone for an unknown zone name', () => {
     expect(dayKey('2024-03-01T12:00:00Z', 'Nowhere/Atlantis')).toBe(dayKey('2024-03-01T12:00:00Z'));
   });
+
+  // A long history is read on every change of the day's list: building a
+  // formatter per activity cost tens of milliseconds each time.
+  it.each([
+    ['a zone', 'Asia/Kathmandu', 1],
+    ['an unknown zone name', 'Nowhere/Lemuria', 2],
+  ])('builds the formatter of %s once, however many dates it reads', (_case, zone, builds) => {
+    const Original = Intl.DateTimeFormat;
+    let built = 0;
+    Intl.DateTimeFormat = class extends Original {
+      constructor(...args: ConstructorParameters<typeof Original>) {
+        built += 1;
+        super(...args);
+      }
+    } as typeof Original;
+    try {
+      const keys = new Set<string>();
+      for (let hour = 0; hour < 500; hour++) keys.add(dayKey(at('2024-03-01T00:00:00Z') + hour * 3_600_000, zone));
+      expect(keys.size).toBeGreaterThan(20);
+      expect(built).toBe(builds);
+    } finally {
+      Intl.DateTimeFormat = Original;
+    }
+  });
 });

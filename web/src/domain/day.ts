@@ -153,7 +153,11 @@ export function claimReminderDevice(day: Day | null | undefined, deviceId: strin
   return { ...day, periods: copyPeriods(day.periods), reminderDevice: deviceId };
 }
 
-function dateFormatter(timeZone: string | undefined): Intl.DateTimeFormat {
+// Building a formatter costs far more than using one, and the page asks for
+// the date of every loaded activity: one formatter per zone name, kept.
+const dateFormatters = new Map<string, Intl.DateTimeFormat>();
+
+function makeDateFormatter(timeZone: string | undefined): Intl.DateTimeFormat {
   const options: Intl.DateTimeFormatOptions = {
     timeZone,
     calendar: 'gregory',
@@ -170,6 +174,16 @@ function dateFormatter(timeZone: string | undefined): Intl.DateTimeFormat {
   }
 }
 
+function dateFormatter(timeZone: string | undefined): Intl.DateTimeFormat {
+  const key = timeZone ?? '';
+  let formatter = dateFormatters.get(key);
+  if (!formatter) {
+    formatter = makeDateFormatter(timeZone);
+    dateFormatters.set(key, formatter);
+  }
+  return formatter;
+}
+
 /**
  * The calendar date (YYYY-MM-DD) of a time in a zone, built from the date's
  * parts: engines disagree on the formatted string but not on its parts. A time
@@ -181,4 +195,30 @@ export function dayKey(time: string | number, zone?: string | null): string {
   const parts = dateFormatter(zone ?? undefined).formatToParts(ms);
   const part = (type: Intl.DateTimeFormatPartTypes) => parts.find((p) => p.type === type)?.value ?? '';
   return `${part('year').padStart(4, '0')}-${part('month')}-${part('day')}`;
+}
+
+/** Longer than any calendar day, daylight-saving changes included. */
+const longestDayMs = 48 * 60 * minuteMs;
+const dateChanges = new Map<string, { from: number; at: number }>();
+
+/**
+ * The first moment after `now` at which `dayKey` in the zone differs from
+ * today's: the zone's next midnight, found on the zone's own calendar so that
+ * daylight-saving days come out right.
+ */
+export function nextDateChangeAt(now: number, zone?: string | null): number {
+  const key = zone ?? '';
+  const known = dateChanges.get(key);
+  if (known && known.from <= now && now < known.at) return known.at;
+  const today = dayKey(now, zone);
+  let before = now;
+  let after = now + longestDayMs;
+  if (dayKey(after, zone) === today) return after;
+  while (after - before > 1) {
+    const middle = before + Math.floor((after - before) / 2);
+    if (dayKey(middle, zone) === today) before = middle;
+    else after = middle;
+  }
+  dateChanges.set(key, { from: now, at: after });
+  return after;
 }

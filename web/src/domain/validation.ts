@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import { z } from 'zod/mini';
 import { exerciseCategories } from './catalogue';
 import { defaultSelection } from './defaults';
 import { DomainRefusal } from './failure';
@@ -32,7 +32,7 @@ function withoutUndefined<T extends object>(value: T): T {
   return Object.fromEntries(Object.entries(value).filter(([, v]) => v !== undefined)) as T;
 }
 
-function validator<S extends z.ZodType>(schema: S): Validator<z.output<S>> {
+function validator<S extends z.ZodMiniType>(schema: S): Validator<z.output<S>> {
   return {
     parse(value) {
       const result = schema.safeParse(value);
@@ -51,16 +51,17 @@ function validator<S extends z.ZodType>(schema: S): Validator<z.output<S>> {
   };
 }
 
-// Lengths count UTF-16 code units, as the page's fields do; zod's max() counts code points.
+// Lengths count UTF-16 code units, as the page's fields do; zod's length checks count code points.
 function upTo(limit: number) {
   return (text: string) => text.length <= limit;
 }
 const tooLong = (limit: number) => `Use at most ${limit} characters.`;
-const limitedText = (limit: number) => z.string().refine(upTo(limit), tooLong(limit));
-const limitedTrimmedText = (limit: number) => z.string().trim().min(1).refine(upTo(limit), tooLong(limit));
+const limitedText = (limit: number) => z.string().check(z.refine(upTo(limit), tooLong(limit)));
+const limitedTrimmedText = (limit: number) =>
+  z.string().check(z.trim(), z.minLength(1), z.refine(upTo(limit), tooLong(limit)));
 
 const name = limitedTrimmedText(160);
-const amount = z.number().gt(0).max(100_000);
+const amount = z.number().check(z.gt(0), z.lte(100_000));
 const unit = limitedTrimmedText(30);
 
 function isLeapYear(year: number): boolean {
@@ -88,18 +89,18 @@ export const exerciseSchema = validator(
     unit,
     enabled: z.boolean(),
     tip: limitedText(300),
-    weight: z.int().min(1).max(10).optional(),
-    category: z.enum(exerciseCategories as [string, ...string[]]).optional(),
+    weight: z.optional(z.int().check(z.gte(1), z.lte(10))),
+    category: z.optional(z.enum(exerciseCategories as [string, ...string[]])),
   }),
 );
 
 export const activitySchema = validator(
   z.object({
-    exerciseId: limitedText(200).nullable(),
+    exerciseId: z.nullable(limitedText(200)),
     name,
     amount,
     unit,
-    at: z.string().refine(isActivityTime, 'Use a date and time such as 2024-03-01T09:30:00.000Z.'),
+    at: z.string().check(z.refine(isActivityTime, 'Use a date and time such as 2024-03-01T09:30:00.000Z.')),
     status: z.enum(['done', 'skipped'] satisfies ActivityStatus[]),
     note: limitedText(2000),
   }),
@@ -110,12 +111,12 @@ export const duplicateOrderMessage = 'Each move can appear only once in the orde
 export const selectionSchema: Validator<ExerciseSelection> = validator(
   z.object({
     mode: z.enum(['random', 'ordered']),
-    order: z
-      .array(z.string().regex(/^[A-Za-z0-9_-]{1,200}$/))
-      .max(1000)
-      .superRefine((ids, ctx) => {
+    order: z.array(z.string().check(z.regex(/^[A-Za-z0-9_-]{1,200}$/))).check(
+      z.maxLength(1000),
+      z.superRefine((ids, ctx) => {
         if (new Set(ids).size !== ids.length) ctx.addIssue({ code: 'custom', message: duplicateOrderMessage });
       }),
+    ),
   }),
 );
 

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import { z } from 'zod/mini';
 import { exerciseCategories } from '../catalogue';
 import { isActivityTime, ValidationError, type Validator } from '../validation';
 
@@ -17,20 +17,17 @@ export const maxWorkspaces = 100;
 export const maxMovesPerWorkspace = 10_000;
 export const maxHistoryPerWorkspace = 100_000;
 
-const uuid = z.string().regex(uuidForm, 'Use a UUID.');
-const dateTime = z.string().refine(isActivityTime, 'Use a date-time such as 2024-03-01T09:30:00Z.');
-const positiveAmount = z.number().gt(0);
+const uuid = z.string().check(z.regex(uuidForm, 'Use a UUID.'));
+const dateTime = z.string().check(z.refine(isActivityTime, 'Use a date-time such as 2024-03-01T09:30:00Z.'));
 
 // The library's own length checks count code points; the format counts UTF-16 units.
-function limited(text: z.ZodString, max: number) {
-  return text.refine((value) => value.length <= max, `Use at most ${max} characters.`);
-}
-const upTo = (max: number) => limited(z.string(), max);
-const trimmedUpTo = (max: number) => limited(z.string().trim().min(1), max);
+const limited = (max: number) => z.refine<string>((value) => value.length <= max, `Use at most ${max} characters.`);
+const upTo = (max: number) => z.string().check(limited(max));
+const trimmedUpTo = (max: number) => z.string().check(z.trim(), z.minLength(1), limited(max));
 
 const person = z.object({
   id: upTo(200),
-  email: z.string().regex(emailForm, 'Use an e-mail address.'),
+  email: z.string().check(z.regex(emailForm, 'Use an e-mail address.')),
   name: upTo(200),
 });
 
@@ -38,12 +35,12 @@ const exportMove = z.object({
   id: uuid,
   updatedAt: z.string(),
   name: trimmedUpTo(160),
-  amount: positiveAmount.max(100_000),
+  amount: z.number().check(z.gt(0), z.lte(100_000)),
   unit: trimmedUpTo(30),
   enabled: z.boolean(),
   tip: upTo(300),
-  weight: z.int().min(1).max(10).optional(),
-  category: z.enum(exerciseCategories as [string, ...string[]]).optional(),
+  weight: z.optional(z.int().check(z.gte(1), z.lte(10))),
+  category: z.optional(z.enum(exerciseCategories as [string, ...string[]])),
 });
 
 const historyRow = z.object({
@@ -51,7 +48,7 @@ const historyRow = z.object({
   updatedAt: z.string(),
   name: upTo(160),
   exerciseId: uuid,
-  amount: positiveAmount,
+  amount: z.number().check(z.gt(0)),
   unit: upTo(30),
   at: dateTime,
   status: z.enum(['done', 'skipped']),
@@ -59,12 +56,12 @@ const historyRow = z.object({
 
 const workspace = z.object({
   id: uuid,
-  timezone: z.string().nullable(),
-  exercises: z.array(exportMove).max(maxMovesPerWorkspace),
-  history: z.array(historyRow).max(maxHistoryPerWorkspace),
-  preferences: z
-    .object({ intervalMinutes: z.number().min(5).max(240), sound: z.boolean().optional() })
-    .nullable(),
+  timezone: z.nullable(z.string()),
+  exercises: z.array(exportMove).check(z.maxLength(maxMovesPerWorkspace)),
+  history: z.array(historyRow).check(z.maxLength(maxHistoryPerWorkspace)),
+  preferences: z.nullable(
+    z.object({ intervalMinutes: z.number().check(z.gte(5), z.lte(240)), sound: z.optional(z.boolean()) }),
+  ),
 });
 
 const exportFile = z.object({
@@ -72,7 +69,7 @@ const exportFile = z.object({
   version: z.literal(1),
   exportedAt: dateTime,
   person,
-  workspaces: z.array(workspace).max(maxWorkspaces),
+  workspaces: z.array(workspace).check(z.maxLength(maxWorkspaces)),
 });
 
 export type SlatebookExport = z.output<typeof exportFile>;

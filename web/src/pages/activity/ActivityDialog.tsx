@@ -2,7 +2,8 @@ import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellPageProps } from '../../app/pageProps';
-import { toLocalInputValue } from '../../app/formatters';
+import { nextMinuteAt, toLocalInputValue } from '../../app/formatters';
+import { useNow } from '../../app/useNow';
 import type { Activity } from '../../domain/records';
 import { AppButton } from '../../ui/AppButton';
 import { AmountFields } from '../AmountFields';
@@ -17,6 +18,7 @@ function fieldTime(at: string): string {
 
 function ActivityForm({ activity, stored, props }: { activity: Activity; stored: boolean; props: ShellPageProps }) {
   const { repository, runBusy, setEditingActivity, busy, errorText } = props;
+  const now = useNow(nextMinuteAt);
   const close = () => setEditingActivity(null);
   const closeIfShown = useCloseIfShown(close);
 
@@ -52,7 +54,7 @@ function ActivityForm({ activity, stored, props }: { activity: Activity; stored:
             name="at"
             required
             defaultValue={fieldTime(activity.at)}
-            max={toLocalInputValue(Date.now())}
+            max={toLocalInputValue(now)}
           />
         </label>
         <label>

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import { z } from 'zod/mini';
 import { userMessageFor } from '../../app/userMessage';
 
 // The page's side of the connector web service: JSON over HTTPS, authorised by
@@ -32,7 +32,7 @@ const connectionShape = z.object({
   clientName: z.string(),
   scopes: z.array(z.string()),
   expiresAt: z.number(),
-  revoked: z.boolean().optional(),
+  revoked: z.optional(z.boolean()),
 });
 const consentRequestShape = z.object({ clientName: z.string(), scopes: z.array(z.string()), redirectUri: z.string() });
 const consentReplyShape = z.object({ redirect: z.string() });
@@ -77,7 +77,7 @@ export async function callConnectionService(
   return JSON.parse(text);
 }
 
-function answerAs<T>(shape: z.ZodType<T>, answer: unknown, failure: string): T {
+function answerAs<T>(shape: z.ZodMiniType<T>, answer: unknown, failure: string): T {
   const result = shape.safeParse(answer);
   if (!result.success) throw new Error(failure);
   return result.data;

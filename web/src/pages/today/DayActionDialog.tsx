@@ -3,7 +3,8 @@ import type { DayAction } from '../../domain/day';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellPageProps } from '../../app/pageProps';
-import { toLocalInputValue } from '../../app/formatters';
+import { nextMinuteAt, toLocalInputValue } from '../../app/formatters';
+import { useNow } from '../../app/useNow';
 import { AppButton } from '../../ui/AppButton';
 import { confirmDayAction } from './todayActions';
 
@@ -16,6 +17,7 @@ export const dayActionTitles: Record<DayAction, string> = {
 
 function DayActionForm({ action, props }: { action: DayAction; props: ShellPageProps }) {
   const [openedAt] = useState(() => toLocalInputValue(Date.now()));
+  const now = useNow(nextMinuteAt);
   const close = () => props.setDayAction(null);
   const closeIfShown = useCloseIfShown(close);
   const submit = (event: FormEvent<HTMLFormElement>) => {
@@ -29,7 +31,7 @@ function DayActionForm({ action, props }: { action: DayAction; props: ShellPageP
         <p>Already started? Adjust the time below. Breaks don’t count towards your next reminder.</p>
         <label>
           Time
-          <input type="datetime-local" name="at" required defaultValue={openedAt} max={toLocalInputValue(Date.now())} />
+          <input type="datetime-local" name="at" required defaultValue={openedAt} max={toLocalInputValue(now)} />
         </label>
         <div className="actions">
           <AppButton appearance="primary" type="submit" disabled={props.busy}>

@@ -1,5 +1,7 @@
 import { useLayoutEffect, useRef } from 'react';
 import type { DayAction } from '../../domain/day';
+import { minutesLeftChangeAt } from '../../domain/dayChanges';
+import { useNow } from '../../app/useNow';
 import type { ShellPageProps } from '../../app/pageProps';
 import { AppButton } from '../../ui/AppButton';
 import { ArrowUpRightIcon, CoffeeIcon, PlayFilledIcon, PlayIcon } from '../../ui/icons';
@@ -42,7 +44,8 @@ function DayButtons({ working, onBreak, busy, open }: { working: boolean; onBrea
 }
 
 export function DayCard(props: ShellPageProps) {
-  const { appState, now, busy, isDueNow, working, onBreak, holdsReminders, setDayAction } = props;
+  const { appState, busy, isDueNow, working, onBreak, holdsReminders, setDayAction } = props;
+  const now = useNow((at) => (working ? minutesLeftChangeAt(appState.day, at) : null));
   const wording = dayCardWording(appState.day, now, isDueNow);
   return (
     <section className="day-card">

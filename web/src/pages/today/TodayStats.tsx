@@ -1,4 +1,6 @@
 import { activeMs } from '../../domain/day';
+import { activeMinuteChangesAt } from '../../domain/dayChanges';
+import { useNow } from '../../app/useNow';
 import type { ShellPageProps } from '../../app/pageProps';
 import { formatActiveTime } from '../../app/formatters';
 
@@ -14,7 +16,8 @@ function Tile({ caption, figure, note }: { caption: string; figure: string | num
   );
 }
 
-export function TodayStats({ appState, now, todaysDone }: ShellPageProps) {
+export function TodayStats({ appState, todaysDone }: ShellPageProps) {
+  const now = useNow((at) => activeMinuteChangesAt(appState.day, at));
   const enabledMoves = appState.exercises.filter((move) => move.enabled === true).length;
   return (
     <div className="stats">

@@ -15,11 +15,15 @@ export const otherDevice = 'device-elsewhere';
 export const clockStart = Date.parse('2026-03-10T09:00:00.000Z');
 
 /**
- * Fakes the clock the shell and the pages read (Date and the one-second
- * interval) but not the timeouts the testing library waits with.
+ * Fakes the clock the shell and the pages read: Date and the timers the page's
+ * clock wakes with. The tests wait for the page on the real task queue
+ * (setImmediate), which stays as it is.
  */
 export function installFakeClock(now = clockStart): void {
-  vi.useFakeTimers({ toFake: ['Date', 'setInterval', 'clearInterval'], now });
+  vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'], now });
+  // The testing library recognises fake timers by jest's name only; after each
+  // gesture it waits for a zero timeout, which it then moves on through this.
+  Object.assign(globalThis, { jest: { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) } });
   allowModalDialogs();
 }
 
@@ -30,6 +34,7 @@ export function useFakeClockPerTest(): void {
   beforeEach(() => installFakeClock());
   afterEach(() => {
     cleanup();
+    Reflect.deleteProperty(globalThis, 'jest');
     vi.useRealTimers();
     vi.restoreAllMocks();
   });
@@ -46,7 +51,7 @@ export function stateWith(overrides: Partial<Omit<AppState, 'preferences'>> & { 
  * queue pass inside act.
  */
 export async function settle(): Promise<void> {
-  for (let i = 0; i < 5; i++) await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+  for (let i = 0; i < 5; i++) await act(() => new Promise<void>((resolve) => setImmediate(resolve)));
 }
 
 /** A user whose every gesture waits for what it started, so a test reads the outcome. */
@@ -76,8 +81,8 @@ export async function renderSignedIn(initial: AppState = stateWith()) {
   const services = createTestServices(cloud, thisDevice);
   render(<App services={services} />);
   act(() => cloud.restore({ id: repository.uid, email: 'sam@example.com' }));
-  await screen.findByRole('navigation', { name: 'Main navigation' });
   await settle();
+  screen.getByRole('navigation', { name: 'Main navigation' });
   return { repository, services, user: settlingUser(), settle };
 }
 
