@@ -2,7 +2,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { iconWeights } from './iconWeights';
+import { iconWeights } from './iconWeights.js';
 
 // The page and the host read the same application configuration, so the
 // identity, the head of the start page and the cloud endpoints cannot drift.
