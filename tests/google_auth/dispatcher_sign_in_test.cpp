@@ -13,6 +13,7 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_notifier.h"
 #include "fakes/fake_speech_engine.h"
+#include "fakes/posted_work_loop.h"
 #include "google_auth/fake_browser.h"
 #include "google_auth/google_sign_in.h"
 #include "google_auth/local_token_endpoint.h"
@@ -40,31 +41,6 @@ class ThreadTasks final : public TaskRunner {
     std::vector<std::thread> threads_;
 };
 
-// The test thread plays the main loop: it runs what other threads post.
-class PostedWork final : public MainLoop {
-  public:
-    void post(std::function<void()> work) override {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
-        ready_.notify_one();
-    }
-    void run_until(const std::function<bool()>& done) {
-        while (!done()) {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return !queue_.empty(); });
-            auto work = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            work();
-        }
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> queue_;
-};
-
 TEST(GoogleSignInThroughTheDispatcher, AnswersTheCheckedIdTokenAndBringsTheWindowBack) {
     testing::FakeBrowser browser({testing::Visit{[](const testing::OpenedAddress& a) {
         return testing::callback_get(a, "state=" + a.values.at("state") + "&code=4%2F0Aea");
@@ -88,12 +64,11 @@ TEST(GoogleSignInThroughTheDispatcher, AnswersTheCheckedIdTokenAndBringsTheWindo
     ReminderVoice voice(std::filesystem::path("/data"), files, speech, player);
     HostCommands commands(ReminderServices{clock, voice, notifier}, sign_in);
 
-    PostedWork main_loop;
+    testing::PostedWorkLoop main_loop;
     std::optional<CommandAnswer> answer;
     {
         ThreadTasks tasks;
-        Dispatcher dispatcher(commands, tasks, main_loop,
-                              InvokeKey::generate(*random).value());
+        Dispatcher dispatcher(commands, tasks, main_loop, InvokeKey::generate(*random).value());
         const WebViewId view = dispatcher.add_web_view(page_origin, [](const std::string&) {});
         CommandRequest request;
         request.command = "google_sign_in";

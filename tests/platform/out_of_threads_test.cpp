@@ -14,6 +14,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "fakes/posted_work_loop.h"
 #include "google_auth/temporary_directory.h"
 #include "main/dispatcher.h"
 #include "platform/linux/espeak_speech_engine.h"
@@ -32,30 +33,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kOrigin = "kinetta://localhost";
-
-class RunHere final : public MainLoop {
-  public:
-    void post(std::function<void()> work) override {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
-        ready_.notify_one();
-    }
-    void run_until(const std::function<bool()>& done) {
-        while (!done()) {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return !queue_.empty(); });
-            auto work = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            work();
-        }
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> queue_;
-};
 
 // The program's voice side, as main() assembles it, in a fresh data folder.
 struct VoiceProgram {
@@ -87,7 +64,7 @@ CommandAnswer prepare_through_the_pool(VoiceProgram& program, const std::string&
     } commands;
     commands.voice = &program.voice;
 
-    RunHere main_loop;
+    testing::PostedWorkLoop main_loop;
     ThreadPoolTaskRunner pool;
     Dispatcher dispatcher(commands, pool, main_loop, InvokeKey::from_bytes({1, 2}));
     CommandRequest request;
