@@ -67,8 +67,15 @@ class PageDriver:
         return self.session.run(script, *args)
 
     def find_all(self, xpath):
-        found = self._call("POST", "/elements", {"using": "xpath", "value": xpath})
-        return [item[ELEMENT] for item in found]
+        # WebKit's driver fails a search with "stale element reference" when a
+        # match leaves the page while it makes the handles: search again.
+        for attempt in range(5):
+            try:
+                found = self._call("POST", "/elements", {"using": "xpath", "value": xpath})
+                return [item[ELEMENT] for item in found]
+            except AssertionError as error:
+                if "stale element reference" not in str(error) or attempt == 4:
+                    raise
 
     def wait(self, what, xpath, timeout=60):
         return wait_for(what, lambda: (self.find_all(xpath) or [None])[0], timeout=timeout)
