@@ -6,7 +6,7 @@ import type { Activity, ActivityStatus, AppState, Exercise } from '../domain/rec
 import { ConsentPage } from '../pages/ConsentPage';
 import { reminderErrorEvent } from '../reminders/reminderErrors';
 import { WelcomePage, type WelcomeMode } from '../pages/WelcomePage';
-import type { AccountUser, ImportPreview, Repository } from './cloudContract';
+import type { AccountUser, ImportPreview, Repository } from '../cloud/cloudContract';
 import type { PageName, ShellPageProps } from './pageProps';
 import { Shell } from './Shell';
 import type { ShellServices } from './shellServices';

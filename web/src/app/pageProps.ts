@@ -1,6 +1,6 @@
 import type { Activity, ActivityStatus, AppState, Exercise } from '../domain/records';
 import type { DayAction } from '../domain/day';
-import type { AccountUser, ImportPreview, Repository } from './cloudContract';
+import type { AccountUser, ImportPreview, Repository } from '../cloud/cloudContract';
 
 export const pageNames = ['Today', 'My moves', 'Activity', 'Settings'] as const;
 export type PageName = (typeof pageNames)[number];

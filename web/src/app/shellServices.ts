@@ -1,5 +1,5 @@
 import type { AppState, Exercise } from '../domain/records';
-import type { CloudModule } from './cloudContract';
+import type { CloudModule } from '../cloud/cloudContract';
 
 // The outside pieces the shell drives. The running page passes the real ones;
 // component tests pass an in-memory cloud and a recording reminder planner.

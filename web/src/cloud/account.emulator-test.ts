@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, inject, it } from 'vitest';
-import type { AccountUser } from '../app/cloudContract';
+import type { AccountUser } from './cloudContract';
 import {
   currentIdToken,
   googleWithoutAccountText,

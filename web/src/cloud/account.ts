@@ -10,7 +10,7 @@ import {
   signOut,
   type Auth,
 } from 'firebase/auth';
-import type { AccountUser } from '../app/cloudContract';
+import type { AccountUser } from './cloudContract';
 
 export const signInForTokenText = 'Sign in to connect your assistant.';
 export const googleWithoutAccountText = 'Google sign-in did not return an account. Please try again.';

@@ -1,10 +1,10 @@
 // The page's road to the cloud, loaded as a chunk of its own. Its exports are
 // exactly the ones the shell uses; evaluating it makes the client app, the
 // sign-in instance and the document handle once.
-import type { AccountUser } from '../app/cloudContract';
+import type { AccountUser } from './cloudContract';
 import { deviceId } from '../platform/deviceId';
 import { invokeHost } from '../platform/hostChannel';
-import { isDesktop, isPhone, phoneBridge } from '../platform/platformTests';
+import { isDesktop, isPhone, phoneBridge } from '../platform/platformDetection';
 import {
   currentIdToken,
   loginWithGoogle,

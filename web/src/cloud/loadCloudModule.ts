@@ -1,4 +1,4 @@
-import type { CloudModule } from '../app/cloudContract';
+import type { CloudModule } from './cloudContract';
 
 let loading: Promise<CloudModule> | undefined;
 

@@ -15,7 +15,7 @@ import {
   type Firestore,
   type Transaction,
 } from 'firebase/firestore/lite';
-import type { ImportRecords, Repository, SaveRequest } from '../app/cloudContract';
+import type { ImportRecords, Repository, SaveRequest } from './cloudContract';
 import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';

@@ -1,7 +1,7 @@
 // Host events: the handler gets {event, id, payload} for every emission of
 // the event until the returned function is called.
 
-import { invoke } from './core';
+import { invoke } from './invoke';
 import { hostBridge, type HostEvent } from './hostBridge';
 
 export type { HostEvent } from './hostBridge';

@@ -317,7 +317,7 @@ describe('the page listen and invoke modules', () => {
 
   it('invoke passes arguments through and rejects without the host', async () => {
     const page = loadPage({ answer: (_cmd, payload) => ({ ok: true, value: payload }) });
-    const { invoke } = await import('./core');
+    const { invoke } = await import('./invoke');
     await expect(invoke('anything')).rejects.toThrow('The desktop host is not available.');
     vi.stubGlobal('window', page.window);
     await expect(invoke('stop_reminder_voice')).resolves.toEqual({});

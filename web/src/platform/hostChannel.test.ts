@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { hostChannel } from './hostChannel';
 
 const chunk = vi.hoisted(() => ({ failuresLeft: 1 }));
-vi.mock('./core', async (importOriginal) => {
+vi.mock('./invoke', async (importOriginal) => {
   if (chunk.failuresLeft > 0) {
     chunk.failuresLeft -= 1;
     throw new Error('Failed to fetch dynamically imported module');

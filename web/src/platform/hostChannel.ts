@@ -14,7 +14,7 @@ let loading: Promise<HostChannel> | undefined;
 
 /** The bridge chunk, loaded on first use; a failed load is tried again next time. */
 export function hostChannel(): Promise<HostChannel> {
-  loading ??= Promise.all([import('./core'), import('./event')]).then(
+  loading ??= Promise.all([import('./invoke'), import('./event')]).then(
     ([core, event]) => ({ invoke: core.invoke, listen: event.listen }),
     (failure: unknown) => {
       loading = undefined;

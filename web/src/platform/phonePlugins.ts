@@ -1,4 +1,4 @@
-import { phoneBridge } from './platformTests';
+import { phoneBridge } from './platformDetection';
 
 // The phone app's native plugins. Their native sides live outside this
 // program; the page only calls them through these shapes.

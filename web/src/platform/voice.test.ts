@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost } from '../reminders/testing/fakeHost';
-import { isDesktop, isPhone } from './platformTests';
+import { isDesktop, isPhone } from './platformDetection';
 import { FakeSpeech, FakeUtterance } from './testing/fakeSpeech';
 import { configureVoice, prepareVoice, previewVoice, speakInBrowser, stopVoice } from './voice';
 

@@ -1,7 +1,7 @@
 import { browserSpeech, speakInBrowser } from './browserSpeech';
 import { invokeHost } from './hostChannel';
 import { phonePlugin, type PhonePreparedVoice } from './phonePlugins';
-import { isDesktop, isPhone, phonePlatform } from './platformTests';
+import { isDesktop, isPhone, phonePlatform } from './platformDetection';
 import { voiceTexts } from './voiceTexts';
 
 export { speakInBrowser };

@@ -1,6 +1,6 @@
 import { invokeHost } from '../platform/hostChannel';
 import { phonePlugin } from '../platform/phonePlugins';
-import { isDesktop, isPhone } from '../platform/platformTests';
+import { isDesktop, isPhone } from '../platform/platformDetection';
 import { stopVoice } from '../platform/voice';
 import { releaseKeepAliveLock } from './keepAlive';
 import { reminderSchedulerState } from './schedulerState';

@@ -1,6 +1,6 @@
 import { desktopPlatform } from '../platform/desktopPlatform';
 import { phonePlugin } from '../platform/phonePlugins';
-import { isDesktop, isPhone, phonePlatform } from '../platform/platformTests';
+import { isDesktop, isPhone, phonePlatform } from '../platform/platformDetection';
 
 export function platformLabel(): string {
   if (isDesktop()) return desktopPlatform;

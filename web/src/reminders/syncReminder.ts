@@ -1,6 +1,6 @@
 import type { AppState } from '../domain/records';
 import { deviceId } from '../platform/deviceId';
-import { isDesktop, isPhone } from '../platform/platformTests';
+import { isDesktop, isPhone } from '../platform/platformDetection';
 import { prepareVoice, type PreparedVoice } from '../platform/voice';
 import { scheduleInBrowser } from './browserPath';
 import { cancelAllReminders } from './cancelReminders';

@@ -2,7 +2,7 @@ import { checkDayUnchanged } from '../../domain/day';
 import { defaultAppState } from '../../domain/defaults';
 import type { Activity, AppState, Day } from '../../domain/records';
 import { checkSelectionUnchanged, selectionSchema } from '../../domain/validation';
-import type { ImportRecords, Repository, SaveRequest } from '../cloudContract';
+import type { ImportRecords, Repository, SaveRequest } from '../../cloud/cloudContract';
 
 function copy<T>(value: T): T {
   return structuredClone(value);

@@ -1,4 +1,4 @@
-import type { AccountUser, CloudModule } from '../cloudContract';
+import type { AccountUser, CloudModule } from '../../cloud/cloudContract';
 import { InMemoryRepository } from './InMemoryRepository';
 
 /** An error shaped like the cloud library's sign-in errors. */

@@ -1,4 +1,4 @@
-import type { Repository } from '../../app/cloudContract';
+import type { Repository } from '../../cloud/cloudContract';
 import { mapImport, type ImportPreview } from '../../domain/import/mapImport';
 
 export const maxImportBytes = 50 * 1024 * 1024;
