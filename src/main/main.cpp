@@ -13,8 +13,10 @@
 #include "google_auth/google_sign_in.h"
 #include "main/app_main.h"
 #include "main/dispatcher.h"
+#include "main/dispatcher_page_channel.h"
 #include "main/handover_message.h"
 #include "main/host_commands.h"
+#include "main/page_scripts.h"
 #include "main/scheduler_thread.h"
 #include "platform/browser_launcher.h"
 #include "platform/data_dirs.h"
@@ -65,10 +67,12 @@ int main(int argc, char** argv) {
     const std::string ipc_origin = std::string(config::ipc_scheme) + "://" + config::ipc_host;
 
     std::optional<Dispatcher> dispatcher;
-    auto desktop = make_gtk_desktop(argc, argv, [&](const WebViewParts& parts, const AppContext& app) {
-        attach_page_channel(parts.context, parts.content_manager, parts.view,
-                            {app.page_origin, app.ipc_scheme, app.ipc_origin}, *dispatcher);
-    });
+    std::optional<DispatcherPageChannel> page_channel;
+    auto desktop =
+        make_gtk_desktop(argc, argv, [&](const WebViewParts& parts, const AppContext& app) {
+            attach_page_channel(parts.context, parts.content_manager, parts.view,
+                                {app.page_origin, app.ipc_scheme, app.ipc_origin}, *page_channel);
+        });
 
     const auto icon_png = embedded_icon_png(256);
     auto clock = create_system_clock();
@@ -87,10 +91,11 @@ int main(int argc, char** argv) {
 
     HostCommands commands(ReminderServices{*clock, voice, *notifier}, sign_in);
     dispatcher.emplace(commands, desktop->task_runner(), desktop->main_loop(), invoke_key.value());
+    page_channel.emplace(*dispatcher);
 
     AppParts parts;
     parts.injected_script_hashes =
-        page_script_hash_sources({invoke_key.value().text(), ipc_origin});
+        page_script_hash_sources(page_scripts({invoke_key.value().text(), ipc_origin}));
     parts.register_state = [&](std::shared_ptr<Scheduler> scheduler, WindowControl& shell) {
         commands.manage(std::move(scheduler));
         window.connect(shell);

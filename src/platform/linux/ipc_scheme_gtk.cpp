@@ -1,9 +1,5 @@
 #include "platform/linux/ipc_scheme_gtk.h"
 
-#include "main/command_texts.h"
-#include "main/ipc_json_text.h"
-#include "main/ipc_payload.h"
-#include "main/page_scripts.h"
 #include "platform/linux/glib_text.h"
 
 namespace kinetta {
@@ -28,8 +24,8 @@ std::string read_body(WebKitURISchemeRequest* request) {
 }
 
 void respond(WebKitURISchemeRequest* request, const std::string& page_origin, guint status,
-             const CommandAnswer* answer) {
-    const std::string body = answer ? json_text(answer->value) : std::string();
+             const WireAnswer* answer) {
+    const std::string body = answer ? answer->json : std::string();
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
@@ -56,9 +52,10 @@ void respond(WebKitURISchemeRequest* request, const std::string& page_origin, gu
     g_object_unref(response);
 }
 
-void refuse(WebKitURISchemeRequest* request, const std::string& page_origin, guint status,
-            std::string text) {
-    const CommandAnswer answer = CommandAnswer::failure(std::move(text));
+void refuse(WebKitURISchemeRequest* request, const PageChannelPort& port,
+            const std::string& page_origin, guint status, PostRefusal why,
+            std::string_view encoded_command = {}) {
+    const WireAnswer answer = port.refuse_post(why, encoded_command);
     respond(request, page_origin, status, &answer);
 }
 
@@ -66,7 +63,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* channel = static_cast<ContextChannel*>(data);
     const auto found = channel->views.find(webkit_uri_scheme_request_get_web_view(request));
     if (found == channel->views.end()) {
-        refuse(request, "null", 403, std::string(kForeignOriginText));
+        refuse(request, channel->port, "null", 403, PostRefusal::unknown_web_view);
         return;
     }
     ViewChannel& view = *found->second;
@@ -78,7 +75,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     if (method != "POST") {
-        refuse(request, view.page_origin, 405, "Page commands must be sent with POST");
+        refuse(request, *view.port, view.page_origin, 405, PostRefusal::not_post);
         return;
     }
 
@@ -88,21 +85,21 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     if (encoded.starts_with('/')) encoded.erase(0, 1);
     char* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
     if (decoded == nullptr) {
-        refuse(request, view.page_origin, 400, not_found_text(encoded));
+        refuse(request, *view.port, view.page_origin, 400, PostRefusal::undecodable_command,
+               encoded);
         return;
     }
 
-    CommandRequest command{
-        gfree_string(decoded),
-        parse_command_payload(header(headers, "Content-Type"), read_body(request)),
-        header(headers, kInvokeKeyHeader), header(headers, "Origin"), view.id};
+    PostedCommand command{gfree_string(decoded),     header(headers, "Content-Type"),
+                          read_body(request),        header(headers, kInvokeKeyHeader),
+                          header(headers, "Origin"), view.id};
 
     std::shared_ptr<WebKitURISchemeRequest> held(
         static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), g_object_unref);
-    view.dispatcher->dispatch(std::move(command),
-                              [held, page_origin = view.page_origin](CommandAnswer answer) {
-                                  respond(held.get(), page_origin, 200, &answer);
-                              });
+    view.port->receive_post(std::move(command),
+                            [held, page_origin = view.page_origin](WireAnswer answer) {
+                                respond(held.get(), page_origin, 200, &answer);
+                            });
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/dispatcher.h"
+#include "main/page_channel_port.h"
 #include "platform/linux/page_script_injection_gtk.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -23,9 +23,9 @@ struct PageChannelOrigins {
 
 // Call on the main thread once per web view, after creating it and before it
 // loads the page. The content manager must belong to this web view alone.
-// The dispatcher must outlive the web view.
+// The port must outlive the web view.
 void attach_page_channel(WebKitWebContext* context, WebKitUserContentManager* content_manager,
                          WebKitWebView* view, const PageChannelOrigins& origins,
-                         Dispatcher& dispatcher);
+                         PageChannelPort& port);
 
 }  // namespace kinetta

@@ -8,20 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "main/dispatcher.h"
+#include "main/page_channel_port.h"
 
 namespace kinetta {
 
 struct ViewChannel {
-    Dispatcher* dispatcher;
+    PageChannelPort* port;
     WebViewId id;
     WebKitWebView* view;
     std::string page_origin;
     WebKitUserContentManager* content_manager;  // holds a reference
 
-    ViewChannel(Dispatcher* dispatcher, WebViewId id, WebKitWebView* view, std::string page_origin,
+    ViewChannel(PageChannelPort* port, WebViewId id, WebKitWebView* view, std::string page_origin,
                 WebKitUserContentManager* content_manager)
-        : dispatcher(dispatcher),
+        : port(port),
           id(id),
           view(view),
           page_origin(std::move(page_origin)),
@@ -38,6 +38,7 @@ struct ViewChannel {
 // request by the web view that sent it.
 struct ContextChannel {
     std::string ipc_scheme;
+    PageChannelPort& port;  // answers requests from views it does not know
     std::map<WebKitWebView*, std::unique_ptr<ViewChannel>> views;
 };
 

@@ -6,9 +6,9 @@
 
 namespace kinetta {
 
-std::vector<std::string> page_script_hash_sources(const PageScriptSettings& settings) {
+std::vector<std::string> page_script_hash_sources(const std::vector<std::string>& scripts) {
     std::vector<std::string> sources;
-    for (const std::string& source : page_scripts(settings)) {
+    for (const std::string& source : scripts) {
         GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
         g_checksum_update(checksum, reinterpret_cast<const guchar*>(source.data()),
                           static_cast<gssize>(source.size()));
@@ -22,11 +22,11 @@ std::vector<std::string> page_script_hash_sources(const PageScriptSettings& sett
 }
 
 void add_page_scripts(WebKitUserContentManager* content_manager, const std::string& page_origin,
-                      const PageScriptSettings& settings) {
+                      const std::vector<std::string>& scripts) {
     // Only documents of the page's own origin get the bridge and its key.
     const std::string pattern = page_origin + "/*";
     const char* allowed[] = {pattern.c_str(), nullptr};
-    for (const std::string& source : page_scripts(settings)) {
+    for (const std::string& source : scripts) {
         WebKitUserScript* script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);

@@ -5,17 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "main/page_scripts.h"
-
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace kinetta {
 
 // "'sha256-…'" sources of the injected scripts, for the policy's script-src.
-std::vector<std::string> page_script_hash_sources(const PageScriptSettings& settings);
+std::vector<std::string> page_script_hash_sources(const std::vector<std::string>& scripts);
 
 // Into the top frame of documents of `page_origin` only, at document start.
 void add_page_scripts(WebKitUserContentManager* content_manager, const std::string& page_origin,
-                      const PageScriptSettings& settings);
+                      const std::vector<std::string>& scripts);
 
 }  // namespace kinetta

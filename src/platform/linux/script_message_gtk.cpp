@@ -1,18 +1,12 @@
 #include "platform/linux/script_message_gtk.h"
 
-#include "main/command_texts.h"
-#include "main/ipc_channel_message.h"
-#include "main/ipc_json_text.h"
-#include "main/ipc_origin.h"
-#include "main/page_scripts.h"
 #include "platform/linux/glib_text.h"
 
 namespace kinetta {
 namespace {
 
-void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const CommandAnswer& answer) {
-    const std::string text = json_text({{"ok", answer.ok}, {"value", answer.value}});
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const WireAnswer& answer) {
+    JSCValue* value = jsc_value_new_string(context, answer.json.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }
@@ -21,28 +15,21 @@ gboolean on_channel_message(WebKitUserContentManager*, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer data) {
     auto* view = static_cast<ViewChannel*>(data);
     JSCContext* context = jsc_value_get_context(message);
-    auto parsed = jsc_value_is_string(message)
-                      ? parse_channel_message(gfree_string(jsc_value_to_string(message)))
-                      : Result<ChannelMessage>(make_error(std::string(kArgumentsNotJsonText)));
-    if (!parsed) {
-        reply_with(reply, context, CommandAnswer::failure(parsed.error()));
-        return TRUE;
-    }
+    std::optional<std::string> text;
+    if (jsc_value_is_string(message)) text = gfree_string(jsc_value_to_string(message));
     // The message channel does not say which document sent the message: the
     // web view's current page stands for it, and the invoke key (known only
     // to the top document) does the rest.
     const char* uri = webkit_web_view_get_uri(view->view);
-    CommandRequest command{std::move(parsed.value().command), std::move(parsed.value().payload),
-                           std::move(parsed.value().invoke_key), origin_of_uri(uri ? uri : ""),
-                           view->id};
 
     std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
                                                    webkit_script_message_reply_unref);
     std::shared_ptr<JSCContext> held_context(static_cast<JSCContext*>(g_object_ref(context)),
                                              g_object_unref);
-    view->dispatcher->dispatch(std::move(command), [held, held_context](CommandAnswer answer) {
-        reply_with(held.get(), held_context.get(), answer);
-    });
+    view->port->receive_message(std::move(text), uri ? uri : "", view->id,
+                                [held, held_context](WireAnswer answer) {
+                                    reply_with(held.get(), held_context.get(), answer);
+                                });
     return TRUE;
 }
 
