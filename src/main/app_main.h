@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "main/scheduler.h"
-#include "main/window_control.h"
 #include "platform/desktop.h"
 #include "platform/result.h"
 #include "platform/single_instance.h"
+#include "platform/window_control.h"
 
 namespace kinetta {
 
