@@ -5,26 +5,9 @@
 namespace kinetta {
 
 class WindowControl {
-public:
+  public:
     virtual ~WindowControl() = default;
     virtual void show_main_window() = 0;
-};
-
-}  // namespace kinetta
-
-namespace kinetta {
-
-// Lets services built before the shell reach it once it exists. The target is
-// set at start-up, before any page command or thread can call through.
-class WindowControlRelay final : public WindowControl {
-public:
-    void connect(WindowControl& target) { target_ = &target; }
-    void show_main_window() override {
-        if (target_) target_->show_main_window();
-    }
-
-private:
-    WindowControl* target_ = nullptr;
 };
 
 }  // namespace kinetta
