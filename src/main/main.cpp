@@ -32,6 +32,7 @@
 #include "platform/linux/gtk_desktop.h"
 #include "platform/linux/libnotify_notifier.h"
 #include "platform/linux/page_channel_gtk.h"
+#include "platform/linux/page_script_injection_gtk.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/program_identity.h"
 #include "platform/linux/system_clock.h"

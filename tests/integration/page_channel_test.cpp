@@ -16,6 +16,7 @@
 #include "main/page_scripts.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/page_channel_gtk.h"
+#include "platform/linux/page_script_injection_gtk.h"
 #include "platform/linux/thread_pool_task_runner.h"
 
 namespace kinetta {

@@ -90,9 +90,12 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
 
-    PostedCommand command{gfree_string(decoded),     header(headers, "Content-Type"),
-                          read_body(request),        header(headers, kInvokeKeyHeader),
-                          header(headers, "Origin"), view.id};
+    PostedCommand command{.command = gfree_string(decoded),
+                          .content_type = header(headers, "Content-Type"),
+                          .body = read_body(request),
+                          .invoke_key = header(headers, kInvokeKeyHeader),
+                          .origin = header(headers, "Origin"),
+                          .web_view = view.id};
 
     std::shared_ptr<WebKitURISchemeRequest> held(
         static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), g_object_unref);

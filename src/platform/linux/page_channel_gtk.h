@@ -4,10 +4,8 @@
 // channel (script_message_gtk), and the view's lifetime and page loads.
 
 #include <string>
-#include <vector>
 
 #include "main/page_channel_port.h"
-#include "platform/linux/page_script_injection_gtk.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
