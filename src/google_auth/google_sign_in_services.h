@@ -1,11 +1,11 @@
 #pragma once
 // The platform pieces a sign-in uses; all are owned elsewhere and outlive it.
 
-#include "main/window_control.h"
 #include "platform/browser_launcher.h"
 #include "platform/clock.h"
 #include "platform/https_client.h"
 #include "platform/random_source.h"
+#include "platform/window_control.h"
 
 namespace kinetta {
 

@@ -19,10 +19,6 @@ void AppShell::handle_tray_menu(const std::string& item_id) {
     }
 }
 
-void AppShell::handle_tray_click(const TrayClick& click) {
-    if (click.button == TrayButton::left && click.state == TrayButtonState::up) show_main_window();
-}
-
 void AppShell::hide_on_close() {
     if (window_) window_->hide();
 }
@@ -36,11 +32,11 @@ TraySettings AppShell::tray_settings(const std::string& product_name,
                                      const std::optional<std::string>& icon_png) {
     TraySettings settings;
     settings.tooltip = product_name + " \u2014 movement reminders";
+    // "Open" first: a middle click on the icon chooses it directly.
     settings.menu = {{tray_item_show, "Open " + product_name},
                      {tray_item_quit, "Quit and stop reminders"}};
     settings.icon_png = icon_png;
     settings.on_menu = [this](const std::string& id) { handle_tray_menu(id); };
-    settings.on_click = [this](const TrayClick& click) { handle_tray_click(click); };
     return settings;
 }
 

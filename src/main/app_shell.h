@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "main/window_control.h"
 #include "platform/desktop.h"
+#include "platform/window_control.h"
 
 namespace kinetta {
 
@@ -15,7 +15,7 @@ inline constexpr const char* tray_item_show = "show";
 inline constexpr const char* tray_item_quit = "quit";
 
 class AppShell final : public WindowControl {
-public:
+  public:
     explicit AppShell(Desktop& desktop) : desktop_(desktop) {}
 
     // The window exists from start-up to exit; until then the shell does nothing.
@@ -25,7 +25,6 @@ public:
     void show_main_window() override;
 
     void handle_tray_menu(const std::string& item_id);
-    void handle_tray_click(const TrayClick& click);
     void hide_on_close();
     void handle_second_instance(const std::vector<std::string>& arguments,
                                 const std::string& current_folder);
@@ -33,7 +32,7 @@ public:
     TraySettings tray_settings(const std::string& product_name,
                                const std::optional<std::string>& icon_png);
 
-private:
+  private:
     Desktop& desktop_;
     MainWindow* window_ = nullptr;
 };

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-namespace kinetta {
+#include "main/page_wire.h"
 
-using WebViewId = std::uint64_t;
+namespace kinetta {
 
 // The arguments arrive as JSON or, when the page sent an array or a byte
 // buffer, as raw bytes that no argument can be read from. Arguments too

@@ -19,6 +19,7 @@ std::string type_error_detail(const nlohmann::json& found, std::string_view want
 // Refusals of requests that the page's own bridge never sends.
 std::string not_allowed_text(std::string_view command);
 inline constexpr std::string_view kInvalidInvokeKeyText = "Invalid invoke key";
+inline constexpr std::string_view kNotPostText = "Page commands must be sent with POST";
 inline constexpr std::string_view kForeignOriginText = "Requests from this origin are not allowed";
 inline constexpr std::string_view kArgumentsTooLargeText = "Command arguments are too large";
 inline constexpr std::string_view kArgumentsNotJsonText = "Command arguments are not valid JSON";

@@ -14,11 +14,9 @@
 #include "main/event_emitter.h"
 #include "main/event_listeners.h"
 #include "main/invoke_key.h"
+#include "main/page_channel_port.h"
 
 namespace kinetta {
-
-// Runs a script in one web view's page, without waiting for it.
-using ScriptRunner = std::function<void(const std::string& script)>;
 
 class Dispatcher {
   public:

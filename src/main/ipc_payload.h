@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "main/command_request.h"
+#include "main/page_wire.h"
 #include "platform/result.h"
 
 namespace kinetta {
 
-inline constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
 Result<nlohmann::json> parse_request_json(std::string_view text);

@@ -1,20 +1,27 @@
-// Kinetta's entry point: the Linux desktop and its services wired to the host core.
+// Kinetta's start-up, top to bottom: claim the single instance, then the
+// toolkit, then the services, then the window; then the event loop until the
+// tray's quit. The Linux desktop and its services are wired to the core here.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "context/app_config.generated.h"
+#include "context/app_context.h"
 #include "context/embedded_page_files.h"
 #include "google_auth/google_sign_in.h"
-#include "main/app_main.h"
+#include "main/app_shell.h"
 #include "main/dispatcher.h"
+#include "main/dispatcher_page_channel.h"
 #include "main/handover_message.h"
 #include "main/host_commands.h"
+#include "main/page_scripts.h"
+#include "main/scheduler.h"
 #include "main/scheduler_thread.h"
 #include "platform/browser_launcher.h"
 #include "platform/data_dirs.h"
@@ -25,13 +32,19 @@
 #include "platform/linux/gtk_desktop.h"
 #include "platform/linux/libnotify_notifier.h"
 #include "platform/linux/page_channel_gtk.h"
+#include "platform/linux/page_script_injection_gtk.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/program_identity.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/unix_single_instance.h"
 #include "platform/random_source.h"
+#include "platform/thread_with_stack.h"
 
+namespace kinetta {
 namespace {
+
+constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+constexpr int stop_exit_code = 1;
 
 std::string current_folder() {
     std::string folder;
@@ -42,12 +55,28 @@ std::string current_folder() {
     return folder;
 }
 
+// Says why start-up stops; answers the exit code.
+int stopped(const std::string& why) {
+    std::cerr << why << std::endl;
+    return stop_exit_code;
+}
+
+// Once the toolkit is up, nothing is saved on the way out and the reminder
+// thread never ends: leave without tearing down what it still refers to.
+[[noreturn]] void leave(int exit_code) {
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
+}
+
 }  // namespace
+}  // namespace kinetta
 
 int main(int argc, char** argv) {
     using namespace kinetta;
-    // Before the toolkit, the notifications, the data folder or any file: a
-    // second launch only hands over, and needs no display to do it.
+
+    // The single instance, before the toolkit, the notifications, the data
+    // folder or any file: a second launch only hands over, and needs no
+    // display to do it.
     auto instance = make_unix_single_instance(config::identifier);
     const std::vector<std::string> arguments(argv, argv + argc);
     if (instance->claim(encode_handover({current_folder(), arguments})) ==
@@ -58,18 +87,21 @@ int main(int argc, char** argv) {
 
     auto random = make_random_source();
     auto invoke_key = InvokeKey::generate(*random);
-    if (!invoke_key) {
-        std::cerr << "Unable to run Kinetta: " << invoke_key.error() << std::endl;
-        return 1;
-    }
-    const std::string ipc_origin = std::string(config::ipc_scheme) + "://" + config::ipc_host;
+    if (!invoke_key) return stopped("Unable to run Kinetta: " + invoke_key.error());
 
-    std::optional<Dispatcher> dispatcher;
-    auto desktop = make_gtk_desktop(argc, argv, [&](const WebViewParts& parts, const AppContext& app) {
-        attach_page_channel(parts.context, parts.content_manager, parts.view,
-                            {app.page_origin, app.ipc_scheme, app.ipc_origin}, *dispatcher);
-    });
+    // The toolkit. The window's web view gets the page channel once it
+    // exists, by which time the services below are up.
+    std::optional<DispatcherPageChannel> page_channel;
+    auto desktop =
+        make_gtk_desktop(argc, argv, [&](const WebViewParts& parts, const AppContext& app) {
+            attach_page_channel(parts.context, parts.content_manager, parts.view,
+                                {app.page_origin, app.ipc_scheme, app.ipc_origin}, *page_channel);
+        });
+    AppShell shell(*desktop);
 
+    // The services. The scheduler first, so no command and no thread can run
+    // without it.
+    auto scheduler = std::make_shared<Scheduler>();
     const auto icon_png = embedded_icon_png(256);
     auto clock = create_system_clock();
     auto files = create_posix_file_system();
@@ -81,27 +113,47 @@ int main(int argc, char** argv) {
 
     auto browser = make_browser_launcher();
     auto https = make_https_client();
-    WindowControlRelay window;
     GoogleSignIn sign_in(google_sign_in_build_settings(),
-                         GoogleSignInServices{*random, *browser, *https, *clock, window});
+                         GoogleSignInServices{*random, *browser, *https, *clock, shell});
 
     HostCommands commands(ReminderServices{*clock, voice, *notifier}, sign_in);
-    dispatcher.emplace(commands, desktop->task_runner(), desktop->main_loop(), invoke_key.value());
+    commands.manage(scheduler);
+    Dispatcher dispatcher(commands, desktop->task_runner(), desktop->main_loop(),
+                          invoke_key.value());
+    page_channel.emplace(dispatcher);
 
-    AppParts parts;
-    parts.injected_script_hashes =
-        page_script_hash_sources({invoke_key.value().text(), ipc_origin});
-    parts.register_state = [&](std::shared_ptr<Scheduler> scheduler, WindowControl& shell) {
-        commands.manage(std::move(scheduler));
-        window.connect(shell);
-    };
-    parts.start_reminder_thread = [&](std::shared_ptr<Scheduler> scheduler) {
-        return start_scheduler_thread(std::move(scheduler), *clock, dispatcher->events());
-    };
+    // The window. Its context, with the policy that admits the injected
+    // scripts, is built on a thread with a stack large enough for it.
+    const std::string ipc_origin = std::string(config::ipc_scheme) + "://" + config::ipc_host;
+    const auto script_hashes =
+        page_script_hash_sources(page_scripts({invoke_key.value().text(), ipc_origin}));
+    std::optional<AppContext> context;
+    const Status context_thread = run_on_thread_with_stack(
+        context_thread_stack_bytes, [&] { context = build_app_context(script_hashes); });
+    if (!context_thread) {
+        leave(stopped("unable to create thread with 8MiB stack: " + context_thread.error()));
+    }
 
-    const int exit_code = app_main(*desktop, *instance, std::move(parts));
-    // Nothing is saved on the way out, and the reminder thread never ends:
-    // leave without tearing down what it still refers to.
-    std::fflush(nullptr);
-    std::_Exit(exit_code);
+    instance->on_message([&shell](const std::string& data) {
+        const Handover handover = decode_handover(data);
+        shell.handle_second_instance(handover.arguments, handover.current_folder);
+    });
+
+    auto data_dir = local_data_dir(context->identifier);
+    if (!data_dir) leave(stopped("Unable to run Kinetta: " + data_dir.error()));
+    auto window = desktop->create_main_window(*context, data_dir.value(),
+                                              {[&shell] { shell.hide_on_close(); }});
+    if (!window) leave(stopped("Unable to run Kinetta: " + window.error()));
+    shell.attach_window(window.value().get());
+
+    // The tray, then the reminder thread with the scheduler's second reference.
+    auto tray = desktop->create_tray(
+        context->identifier, shell.tray_settings(context->product_name, context->default_icon_png));
+    if (!tray) leave(stopped("Failed to setup app: " + tray.error()));
+    const Status reminders = start_scheduler_thread(scheduler, *clock, dispatcher.events());
+    if (!reminders) leave(stopped("failed to spawn thread: " + reminders.error()));
+
+    const int exit_code = desktop->run();
+    shell.attach_window(nullptr);
+    leave(exit_code);
 }

@@ -7,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kinetta {
+#include "main/page_wire.h"
 
-// Names of the transport shared by the bridge script and the host.
-inline constexpr std::string_view kIpcMessageHandler = "kinettaIpc";
-inline constexpr std::string_view kCallbackHeader = "Kinetta-Callback";
-inline constexpr std::string_view kErrorHeader = "Kinetta-Error";
-inline constexpr std::string_view kInvokeKeyHeader = "Kinetta-Invoke-Key";
-// "ok" or "error" on every answer to a POST.
-inline constexpr std::string_view kAnswerHeader = "Kinetta-Answer";
+namespace kinetta {
 
 struct PageScriptSettings {
     std::string invoke_key;  // Z85 text

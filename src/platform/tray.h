@@ -1,5 +1,7 @@
 #pragma once
-// The notification-area icon with its menu.
+// The notification-area icon with its menu. The Linux tray (StatusNotifierItem)
+// reports no clicks of its own: a left click opens the menu, and a middle
+// click activates the menu's first item, as choosing it would.
 
 #include <functional>
 #include <optional>
@@ -15,24 +17,15 @@ struct TrayMenuItem {
     std::string text;
 };
 
-enum class TrayButton { left, right, middle };
-enum class TrayButtonState { up, down };
-
-struct TrayClick {
-    TrayButton button;
-    TrayButtonState state;
-};
-
 struct TraySettings {
-    std::string tooltip;
-    std::vector<TrayMenuItem> menu;
+    std::string tooltip;                  // shown as the icon's title
+    std::vector<TrayMenuItem> menu;       // the first item is also the middle click's
     std::optional<std::string> icon_png;  // created without an image when absent
     std::function<void(const std::string& item_id)> on_menu;
-    std::function<void(const TrayClick&)> on_click;
 };
 
 class Tray {
-public:
+  public:
     virtual ~Tray() = default;
 };
 

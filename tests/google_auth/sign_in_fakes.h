@@ -10,9 +10,9 @@
 
 #include "google_auth/base64url.h"
 #include "google_auth/google_sign_in_settings.h"
-#include "main/window_control.h"
 #include "platform/https_client.h"
 #include "platform/random_source.h"
+#include "platform/window_control.h"
 
 namespace kinetta::testing {
 

@@ -12,8 +12,11 @@
 #include <thread>
 
 #include "main/dispatcher.h"
+#include "main/dispatcher_page_channel.h"
+#include "main/page_scripts.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/page_channel_gtk.h"
+#include "platform/linux/page_script_injection_gtk.h"
 #include "platform/linux/thread_pool_task_runner.h"
 
 namespace kinetta {
@@ -196,8 +199,9 @@ TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread)
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content_manager, nullptr));
     g_object_ref_sink(view);
+    DispatcherPageChannel page_channel(dispatcher);
     attach_page_channel(context, content_manager, view, {kOrigin, "ipc", "ipc://localhost"},
-                        dispatcher);
+                        page_channel);
 
     const std::string missing_title =
         "invalid args `title` for command `schedule_reminder`: command schedule_reminder "
@@ -247,13 +251,13 @@ TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread)
 }
 
 TEST(PageScriptHashes, AreOneSha256SourcePerInjectedScriptAndFollowTheKey) {
-    const auto sources = page_script_hash_sources({"key-one", "ipc://localhost"});
+    const auto sources = page_script_hash_sources(page_scripts({"key-one", "ipc://localhost"}));
     ASSERT_EQ(sources.size(), page_scripts({"key-one", "ipc://localhost"}).size());
     for (const std::string& source : sources) {
         EXPECT_TRUE(source.starts_with("'sha256-") && source.ends_with("='")) << source;
         EXPECT_EQ(source.size(), std::string("'sha256-'").size() + 44) << source;
     }
-    const auto other_key = page_script_hash_sources({"key-two", "ipc://localhost"});
+    const auto other_key = page_script_hash_sources(page_scripts({"key-two", "ipc://localhost"}));
     EXPECT_NE(sources[0], other_key[0]);
     EXPECT_EQ(sources[1], other_key[1]) << "the notification script carries no key";
 }

@@ -80,16 +80,6 @@ TEST_F(Shell, TrayMenuOpensTheWindowOrQuitsWithCodeZero) {
     EXPECT_EQ(desktop.quit_code, 0);
 }
 
-TEST_F(Shell, OnlyAReleasedLeftButtonRaisesTheWindow) {
-    for (auto button : {TrayButton::right, TrayButton::middle}) {
-        shell.handle_tray_click({button, TrayButtonState::up});
-    }
-    shell.handle_tray_click({TrayButton::left, TrayButtonState::down});
-    EXPECT_TRUE(calls_after_loop().empty());
-    shell.handle_tray_click({TrayButton::left, TrayButtonState::up});
-    EXPECT_EQ(calls_after_loop(), brought_back);
-}
-
 TEST_F(Shell, CloseHidesAndASecondLaunchBringsTheWindowBack) {
     shell.hide_on_close();
     EXPECT_EQ(window.calls, std::vector<std::string>{"hide"});

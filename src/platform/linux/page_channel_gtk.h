@@ -1,13 +1,11 @@
 #pragma once
-// The page-command channel inside WebKitGTK: the injected bridge scripts, the
-// `ipc` scheme that receives the page's POSTed commands, the message-channel
-// fallback, and delivery of answers and host events to the web view.
+// The page-command channel inside WebKitGTK, attached to one web view: the
+// injected bridge scripts, the `ipc` scheme (ipc_scheme_gtk), the message
+// channel (script_message_gtk), and the view's lifetime and page loads.
 
 #include <string>
-#include <vector>
 
-#include "main/dispatcher.h"
-#include "main/page_scripts.h"
+#include "main/page_channel_port.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -21,14 +19,11 @@ struct PageChannelOrigins {
     std::string ipc_origin;   // "ipc://localhost"
 };
 
-// "'sha256-…'" sources of the injected scripts, for the policy's script-src.
-std::vector<std::string> page_script_hash_sources(const PageScriptSettings& settings);
-
 // Call on the main thread once per web view, after creating it and before it
 // loads the page. The content manager must belong to this web view alone.
-// The dispatcher must outlive the web view.
+// The port must outlive the web view.
 void attach_page_channel(WebKitWebContext* context, WebKitUserContentManager* content_manager,
                          WebKitWebView* view, const PageChannelOrigins& origins,
-                         Dispatcher& dispatcher);
+                         PageChannelPort& port);
 
 }  // namespace kinetta
