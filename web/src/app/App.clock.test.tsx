@@ -11,7 +11,7 @@ import {
   textOf,
   thisDevice,
   useFakeClockPerTest,
-} from '../pages/today/testing/renderSignedIn';
+} from './testing/signedIn';
 
 // The top bar renders whenever the shell does: counting its renders counts the shell's.
 const shellRenders = { count: 0 };

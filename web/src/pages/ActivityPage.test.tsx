@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import type { Activity } from '../domain/records';
 import { totalsByUnit } from './activity/totalsByUnit';
-import { clockStart, renderSignedIn, stateWith, textOf, useFakeClockPerTest } from './today/testing/renderSignedIn';
+import { clockStart, renderSignedIn, stateWith, textOf, useFakeClockPerTest } from '../app/testing/signedIn';
 
 useFakeClockPerTest();
 

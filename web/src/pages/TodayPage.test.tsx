@@ -13,7 +13,7 @@ import {
   textOf,
   thisDevice,
   useFakeClockPerTest,
-} from './today/testing/renderSignedIn';
+} from '../app/testing/signedIn';
 
 useFakeClockPerTest();
 

@@ -1,13 +1,13 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, vi } from 'vitest';
-import { App } from '../../../app/App';
-import { createFakeCloud } from '../../../app/testing/fakeCloud';
-import { InMemoryRepository } from '../../../app/testing/InMemoryRepository';
-import { allowModalDialogs } from '../../../app/testing/modalDialogs';
-import { createTestServices } from '../../../app/testing/testServices';
-import { defaultAppState } from '../../../domain/defaults';
-import type { AppState, Preferences } from '../../../domain/records';
+import { App } from '../App';
+import { createFakeCloud } from './fakeCloud';
+import { InMemoryRepository } from './InMemoryRepository';
+import { allowModalDialogs } from './modalDialogs';
+import { createTestServices } from './testServices';
+import { defaultAppState } from '../../domain/defaults';
+import type { AppState, Preferences } from '../../domain/records';
 
 export const thisDevice = 'device-under-test';
 export const otherDevice = 'device-elsewhere';
