@@ -1,48 +1,23 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
-import { afterEach, beforeEach, vi } from 'vitest';
+import { defaultAppState } from '../../domain/defaults';
+import type { AppState, Preferences } from '../../domain/records';
 import { App } from '../App';
+import type { PageName } from '../pageProps';
 import { createFakeCloud } from './fakeCloud';
 import { InMemoryRepository } from './InMemoryRepository';
 import { allowModalDialogs } from './modalDialogs';
 import { createTestServices } from './testServices';
-import { defaultAppState } from '../../domain/defaults';
-import type { AppState, Preferences } from '../../domain/records';
 
 export const thisDevice = 'device-under-test';
 export const otherDevice = 'device-elsewhere';
-/** The tests' present moment; every figure on screen is computed from it. */
-export const clockStart = Date.parse('2026-03-10T09:00:00.000Z');
 
-/**
- * Fakes the clock the shell and the pages read: Date and the timers the page's
- * clock wakes with. The tests wait for the page on the real task queue
- * (setImmediate), which stays as it is.
- */
-export function installFakeClock(now = clockStart): void {
-  vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'], now });
-  // The testing library recognises fake timers by jest's name only; after each
-  // gesture it waits for a zero timeout, which it then moves on through this.
-  Object.assign(globalThis, { jest: { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) } });
-  allowModalDialogs();
-}
+export type StoredStateChanges = Partial<Omit<AppState, 'preferences'>> & { preferences?: Partial<Preferences> };
 
-/** Each test of the file starts on the fake clock and ends with the page, the clock and the spies undone. */
-export function useFakeClockPerTest(): void {
-  // Rendering the whole application is slow on a busy machine; slowness is not what these tests judge.
-  vi.setConfig({ testTimeout: 30_000 });
-  beforeEach(() => installFakeClock());
-  afterEach(() => {
-    cleanup();
-    Reflect.deleteProperty(globalThis, 'jest');
-    vi.useRealTimers();
-    vi.restoreAllMocks();
-  });
-}
-
-export function stateWith(overrides: Partial<Omit<AppState, 'preferences'>> & { preferences?: Partial<Preferences> } = {}): AppState {
+/** A stored state: the defaults with some records, and some preferences, replaced. */
+export function stateWith(changes: StoredStateChanges = {}): AppState {
   const base = defaultAppState();
-  return { ...base, ...overrides, preferences: { ...base.preferences, timezone: 'UTC', ...overrides.preferences } };
+  return { ...base, ...changes, preferences: { ...base.preferences, ...changes.preferences } };
 }
 
 /**
@@ -73,8 +48,9 @@ function settlingUser(): UserEvent {
   };
 }
 
-/** The whole application, signed in on this device, with the given state stored. */
+/** The whole application, signed in on this device with the given state stored, showing its start page. */
 export async function renderSignedIn(initial: AppState = stateWith()) {
+  allowModalDialogs();
   const cloud = createFakeCloud();
   const repository = new InMemoryRepository('uid-sam', initial);
   cloud.repositoryFor(repository.uid, () => repository);
@@ -86,11 +62,11 @@ export async function renderSignedIn(initial: AppState = stateWith()) {
   return { repository, services, user: settlingUser(), settle };
 }
 
-/** Moves the fake clock on and lets the shell's one-second tick run. */
-export function advanceClock(ms: number): void {
-  act(() => {
-    vi.advanceTimersByTime(ms);
-  });
+/** The same, then one page opened from the navigation. */
+export async function openSignedIn(page: PageName, initial: AppState = stateWith()) {
+  const signedIn = await renderSignedIn(initial);
+  await signedIn.user.click(screen.getByRole('button', { name: page }));
+  return signedIn;
 }
 
 export const textOf = (selector: string): string | null => document.querySelector(selector)?.textContent ?? null;
