@@ -2,16 +2,8 @@
 import { act, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Activity, Day } from '../domain/records';
-import {
-  advanceClock,
-  clockStart,
-  renderSignedIn,
-  settle,
-  stateWith,
-  textOf,
-  thisDevice,
-  useFakeClockPerTest,
-} from '../pages/today/testing/renderSignedIn';
+import { advanceClock, clockStart, stateOnClock, useFakeClockPerTest } from './testing/fakeClock';
+import { renderSignedIn, settle, textOf, thisDevice } from './testing/signedIn';
 
 // The top bar renders whenever the shell does: counting its renders counts the shell's.
 const shellRenders = { count: 0 };
@@ -67,7 +59,7 @@ afterEach(() => {
 
 describe('the clock while the window is hidden', () => {
   it('keeps no timer, and shows the right figures the moment the window shows', async () => {
-    await renderSignedIn(stateWith({ day: workingDay(5 * minute + 1) }));
+    await renderSignedIn(stateOnClock({ day: workingDay(5 * minute + 1) }));
     expect(figure()).toBe('6 min');
     setHidden(true);
     expect(vi.getTimerCount()).toBe(0);
@@ -89,7 +81,7 @@ describe('the clock while the window is hidden', () => {
 
 describe('the clock while the window is shown', () => {
   it('changes each figure at its own moment, to the millisecond, without rendering the shell', async () => {
-    await renderSignedIn(stateWith({ day: workingDay(2 * minute + 30_000, 30 * minute + 20_000) }));
+    await renderSignedIn(stateOnClock({ day: workingDay(2 * minute + 30_000, 30 * minute + 20_000) }));
     expect([figure(), activeTime()]).toEqual(['3 min', '0h 30mbreaks excluded']);
     const rendersBefore = shellRenders.count;
 
@@ -109,7 +101,7 @@ describe('the clock while the window is shown', () => {
   });
 
   it('shows the prompt at the due moment', async () => {
-    await renderSignedIn(stateWith({ day: workingDay(30_000) }));
+    await renderSignedIn(stateOnClock({ day: workingDay(30_000) }));
     advanceClock(29_999);
     expect([figure(), prompt()]).toEqual(['1 min', null]);
     advanceClock(1);
@@ -121,7 +113,7 @@ describe('the clock while the window is shown', () => {
   it('turns to the new date at midnight in the saved zone', async () => {
     const midnight = Date.parse('2026-03-11T00:00:00.000Z');
     vi.setSystemTime(midnight - 30_000);
-    await renderSignedIn(stateWith({ activities: [done('late', midnight - 10 * minute)], preferences: { timezone: 'UTC' } }));
+    await renderSignedIn(stateOnClock({ activities: [done('late', midnight - 10 * minute)], preferences: { timezone: 'UTC' } }));
     expect(movesToday()).toBe('1little wins');
     expect(document.querySelectorAll('.activity-row')).toHaveLength(1);
 
@@ -135,7 +127,7 @@ describe('the clock while the window is shown', () => {
   it('turns the top bar to the new date at the device’s own midnight', async () => {
     // A saved zone whose midnight is not the device's, so only the top bar's own clock can turn it.
     const savedZone = new Date().getTimezoneOffset() === -14 * 60 ? 'Etc/GMT+12' : 'Pacific/Kiritimati';
-    await renderSignedIn(stateWith({ preferences: { timezone: savedZone } }));
+    await renderSignedIn(stateOnClock({ preferences: { timezone: savedZone } }));
     const date = new Intl.DateTimeFormat('en-NZ', { weekday: 'long', day: 'numeric', month: 'long' });
     const local = new Date(Date.now());
     const localMidnight = new Date(local.getFullYear(), local.getMonth(), local.getDate() + 1).getTime();
@@ -146,7 +138,7 @@ describe('the clock while the window is shown', () => {
   });
 
   it('keeps the time field’s maximum at the current minute while a dialog is open', async () => {
-    const { user } = await renderSignedIn();
+    const { user } = await renderSignedIn(stateOnClock());
     vi.setSystemTime(clockStart + 45_000);
     await user.click(screen.getByRole('button', { name: 'Log activity' }));
     const field = () => screen.getByLabelText('When') as HTMLInputElement;

@@ -20,7 +20,8 @@ import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
-import { checkSelectionUnchanged, readStoredSelection, selectionSchema } from '../domain/validation';
+import { readStoredSelection } from '../domain/storedSelection';
+import { checkSelectionUnchanged, selectionSchema } from '../domain/validation';
 import { plainRecord } from './plainRecord';
 
 export const activityLoadLimit = 500;

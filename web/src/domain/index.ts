@@ -3,6 +3,7 @@ export * from './failure';
 export * from './catalogue';
 export * from './defaults';
 export * from './validation';
+export * from './storedSelection';
 export * from './day';
 export * from './moves';
 export * from './reminderText';

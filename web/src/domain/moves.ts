@@ -1,6 +1,6 @@
 import { exerciseCatalogue } from './catalogue';
 import { defaultSelection } from './defaults';
-import type { Activity, AppState, Day, Exercise, ExerciseSelection } from './records';
+import type { Activity, AppState, Exercise, ExerciseSelection } from './records';
 import { compareText } from './textOrder';
 
 const cataloguePositions = new Map(exerciseCatalogue.map((move, index) => [move.id, index]));
@@ -69,12 +69,10 @@ export function pickNextExercise(
   return pool[pool.length - 1];
 }
 
-export function dayRoundKey(day: Day | null | undefined): string {
-  return day ? `${day.id}:${String(day.nextDueActiveMs)}` : '';
-}
-
+/** Names the day's current reminder round: the day's id and the active time it falls due at; empty without a day. */
 export function roundKey(state: Pick<AppState, 'day'>): string {
-  return dayRoundKey(state.day);
+  const { day } = state;
+  return day ? `${day.id}:${String(day.nextDueActiveMs)}` : '';
 }
 
 /** 32-bit FNV-1a over UTF-16 code units (first unit only for a character outside the BMP). */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { defaultSelection } from './defaults';
 import { DomainRefusal } from './failure';
-import { checkSelectionUnchanged, exerciseSchema, readStoredSelection, selectionSchema, ValidationError } from './validation';
+import { checkSelectionUnchanged, exerciseSchema, selectionSchema, ValidationError } from './validation';
 import { itPassesVectors } from './vectors/vectorTests';
 
 describe('validator vectors', () => itPassesVectors('validators'));
@@ -31,20 +31,5 @@ describe('validation failures', () => {
   it('tell a changed selection apart from an invalid one', () => {
     expect(() => checkSelectionUnchanged({ mode: 'ordered', order: ['a'] }, defaultSelection())).toThrow(DomainRefusal);
     expect(() => checkSelectionUnchanged({ mode: 'ordered', order: ['a', 'a'] }, defaultSelection())).toThrow(ValidationError);
-  });
-});
-
-describe('a stored selection', () => {
-  it.each([
-    ['absent', undefined],
-    ['null', null],
-    ['with a duplicate id', { mode: 'ordered', order: ['a', 'a'] }],
-    ['with an unknown mode', { mode: 'shuffle', order: [] }],
-  ])('%s reads as the default selection', (_label, stored) => {
-    expect(readStoredSelection(stored)).toEqual(defaultSelection());
-  });
-
-  it('that passes is read in normalised form', () => {
-    expect(readStoredSelection({ order: ['b'], mode: 'ordered', x: 1 })).toEqual({ mode: 'ordered', order: ['b'] });
   });
 });

@@ -1,6 +1,5 @@
 import { z } from 'zod/mini';
 import { exerciseCategories } from './catalogue';
-import { defaultSelection } from './defaults';
 import { DomainRefusal } from './failure';
 import type { ActivityStatus, ExerciseSelection } from './records';
 
@@ -127,20 +126,4 @@ export function checkSelectionUnchanged(expected: unknown, stored: unknown): voi
   const a = selectionSchema.parse(expected);
   const b = selectionSchema.parse(stored);
   if (JSON.stringify(a) !== JSON.stringify(b)) throw new DomainRefusal(selectionChangedSentence);
-}
-
-/**
- * The selection as stored, read for load and for the write's comparison. An
- * absent document, and one that no longer passes the checks, read as the
- * default selection so that one bad document cannot block every load and every
- * save; the next save replaces it.
- */
-export function readStoredSelection(stored: unknown): ExerciseSelection {
-  if (stored === undefined || stored === null) return defaultSelection();
-  try {
-    return selectionSchema.parse(stored);
-  } catch (error) {
-    if (error instanceof ValidationError) return defaultSelection();
-    throw error;
-  }
 }

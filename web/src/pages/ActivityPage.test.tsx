@@ -4,7 +4,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import type { Activity } from '../domain/records';
 import { totalsByUnit } from './activity/totalsByUnit';
-import { clockStart, renderSignedIn, stateWith, textOf, useFakeClockPerTest } from './today/testing/renderSignedIn';
+import { clockStart, stateOnClock, useFakeClockPerTest } from '../app/testing/fakeClock';
+import { openSignedIn, textOf } from '../app/testing/signedIn';
 
 useFakeClockPerTest();
 
@@ -16,8 +17,7 @@ function activity(id: string, overrides: Partial<Activity> = {}): Activity {
 }
 
 async function openActivity(activities: Activity[] = []) {
-  const rendered = await renderSignedIn(stateWith({ activities }));
-  await rendered.user.click(screen.getByRole('button', { name: 'Activity' }));
+  const rendered = await openSignedIn('Activity', stateOnClock({ activities }));
   await rendered.settle();
   return rendered;
 }

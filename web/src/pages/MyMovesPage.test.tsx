@@ -1,11 +1,10 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { exerciseCatalogue } from '../domain/catalogue';
 import type { AppState, Exercise } from '../domain/records';
-import { allowModalDialogs, openSignedIn, stateWith, textOf } from './moves/testing/signedInShell';
+import { openSignedIn, stateWith, textOf } from '../app/testing/signedIn';
 
-beforeAll(allowModalDialogs);
 afterEach(cleanup);
 
 const validationText = 'Check the fields, or choose a Slatebook exercise-history export in the expected format.';

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { catalogueCopy } from '../domain/catalogue';
 import type { AppState, Preferences } from '../domain/records';
 import { FakeHost } from '../reminders/testing/fakeHost';
-import { allowModalDialogs, openSignedIn, stateWith, textOf } from './moves/testing/signedInShell';
+import { openSignedIn, stateWith, textOf } from '../app/testing/signedIn';
 
 const shared = vi.hoisted(() => ({ host: undefined as unknown as import('../reminders/testing/fakeHost').FakeHost }));
 vi.mock('../platform/hostChannel', () => ({
@@ -15,7 +15,6 @@ vi.mock('../platform/hostChannel', () => ({
 type Globals = { hostBridge?: unknown };
 const globals = window as unknown as Globals;
 
-beforeAll(allowModalDialogs);
 beforeEach(() => {
   shared.host = new FakeHost();
   globals.hostBridge = {};

@@ -4,16 +4,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import { catalogueCopy } from '../domain/catalogue';
 import type { Activity, Day, Exercise } from '../domain/records';
-import {
-  advanceClock,
-  clockStart,
-  otherDevice,
-  renderSignedIn,
-  stateWith,
-  textOf,
-  thisDevice,
-  useFakeClockPerTest,
-} from './today/testing/renderSignedIn';
+import { advanceClock, clockStart, stateOnClock, useFakeClockPerTest } from '../app/testing/fakeClock';
+import { otherDevice, renderSignedIn, textOf, thisDevice } from '../app/testing/signedIn';
 
 useFakeClockPerTest();
 
@@ -61,7 +53,7 @@ const isDisabled = (element: HTMLElement) =>
 
 describe('the day card', () => {
   it('greets a new user with the starting state, the suggestion, zero figures and the empty list', async () => {
-    await renderSignedIn();
+    await renderSignedIn(stateOnClock());
     expect(textOf('.status-pill')).toBe('ON YOUR TERMS');
     expect(textOf('.day-card h2')).toBe('Ready when you are.');
     expect(dayButtons()).toEqual(['Start my day']);
@@ -84,7 +76,7 @@ describe('the day card', () => {
     ['on a break', pausedDay('break'), 'TAKE YOUR TIME', 'A proper little breather.', 'Your reminder is paused. Pick up right where you left off.', 'Paused', 'you’re on a break', ['End break', 'End my day']],
     ['ended', pausedDay('ended'), 'ON YOUR TERMS', 'Ready when you are.', 'Start your day to begin movement reminders. Breaks are always welcome.', 'Let’s go', 'one small move at a time', ['Start my day']],
   ] as const)('reads %s', async (_state, day, pill, heading, paragraph, figureText, caption, buttons) => {
-    await renderSignedIn(stateWith({ day }));
+    await renderSignedIn(stateOnClock({ day }));
     expect(textOf('.status-pill')).toBe(pill);
     expect(textOf('.day-card h2')).toBe(heading);
     expect(textOf('.day-main > p')).toBe(paragraph);
@@ -94,7 +86,7 @@ describe('the day card', () => {
   });
 
   it('counts whole minutes rounded up, once a second, and turns due at the first tick after zero', async () => {
-    await renderSignedIn(stateWith({ day: workingDay(60_001) }));
+    await renderSignedIn(stateOnClock({ day: workingDay(60_001) }));
     expect(figure()).toBe('2 min');
     advanceClock(1000);
     expect(figure()).toBe('1 min');
@@ -108,7 +100,7 @@ describe('the day card', () => {
   });
 
   it('names the planned move on the very tick the reminder falls due, never “Add a move” first', async () => {
-    await renderSignedIn(stateWith({ day: workingDay(1000) }));
+    await renderSignedIn(stateOnClock({ day: workingDay(1000) }));
     const seen: string[] = [];
     const observer = new MutationObserver((records) => collect(records));
     const collect = (records: MutationRecord[]) => {
@@ -126,7 +118,7 @@ describe('the day card', () => {
   });
 
   it('shows 0 minutes and no prompt on a device that does not hold the reminders, and offers to take them', async () => {
-    await renderSignedIn(stateWith({ day: workingDay(0, { reminderDevice: otherDevice }) }));
+    await renderSignedIn(stateOnClock({ day: workingDay(0, { reminderDevice: otherDevice }) }));
     expect(figure()).toBe('0 min');
     expect(prompt()).toBeNull();
     expect(textOf('.day-main > .small')).toContain('Reminders are set for another device. You can pause or end your day here.');
@@ -134,7 +126,7 @@ describe('the day card', () => {
   });
 
   it('moves the reminders to this device from a fresh read', async () => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: workingDay(0, { reminderDevice: otherDevice }) }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: workingDay(0, { reminderDevice: otherDevice }) }));
     await user.click(screen.getByRole('button', { name: 'Use this device for reminders' }));
     expect(statusLine()).toBe('Reminders moved to this device.');
     expect(repository.stored.day?.reminderDevice).toBe(thisDevice);
@@ -143,7 +135,7 @@ describe('the day card', () => {
   });
 
   it('refuses to take the reminders of a day that ended meanwhile', async () => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: workingDay(0, { reminderDevice: otherDevice }) }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: workingDay(0, { reminderDevice: otherDevice }) }));
     repository.stored.day = { ...pausedDay('ended'), reminderDevice: otherDevice };
     await user.click(screen.getByRole('button', { name: 'Use this device for reminders' }));
     expect(pageAlert()).toBe('Start your day first.');
@@ -155,7 +147,7 @@ describe('the day action dialog', () => {
   const timeField = () => screen.getByLabelText('Time') as HTMLInputElement;
 
   it('starts the day at the suggested minute; the countdown then shows the interval', async () => {
-    const { repository, user } = await renderSignedIn();
+    const { repository, user } = await renderSignedIn(stateOnClock());
     advanceClock(25_000);
     await user.click(screen.getByRole('button', { name: 'Start my day' }));
     const dialog = screen.getByRole('dialog', { name: 'Start my day' });
@@ -180,7 +172,7 @@ describe('the day action dialog', () => {
   });
 
   it('takes the keyboard to the time and gives it back to the day buttons as the day starts and ends', async () => {
-    const { repository, user } = await renderSignedIn();
+    const { repository, user } = await renderSignedIn(stateOnClock());
     const focused = () => document.activeElement as HTMLElement;
     screen.getByRole('button', { name: 'Start my day' }).focus();
     await user.keyboard('{Enter}');
@@ -201,7 +193,7 @@ describe('the day action dialog', () => {
   });
 
   it('keeps its maximum at the current minute as the clock runs', async () => {
-    const { user } = await renderSignedIn();
+    const { user } = await renderSignedIn(stateOnClock());
     await user.click(screen.getByRole('button', { name: 'Start my day' }));
     advanceClock(2 * minute);
     expect(timeField().max).toBe(toLocalInputValue(clockStart + 2 * minute));
@@ -213,7 +205,7 @@ describe('the day action dialog', () => {
     ['in the future', 'start', null, clockStart + 5 * minute, 'Choose a time in the past 24 hours.'],
     ['before the last change', 'break', workingDay(30 * minute), dayStartedAt - minute, 'Choose a time after your last day or break change.'],
   ] as const)('refuses a time %s, stays open and writes nothing', async (_case, action, day, chosen, sentence) => {
-    const { repository, user } = await renderSignedIn(stateWith({ day }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day }));
     const before = structuredClone(repository.stored);
     await user.click(screen.getByRole('button', { name: action === 'start' ? 'Start my day' : 'Take a break' }));
     const field = timeField();
@@ -228,7 +220,7 @@ describe('the day action dialog', () => {
   });
 
   it('ends a break and makes this device the reminder device; Cancel and Escape close without writing', async () => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: { ...pausedDay('break'), reminderDevice: otherDevice } }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: { ...pausedDay('break'), reminderDevice: otherDevice } }));
     await user.click(screen.getByRole('button', { name: 'End my day' }));
     await user.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -250,7 +242,7 @@ describe('the due prompt', () => {
   const three = [move('a', 'Squats'), move('b', 'Wall sit', false), move('c', 'Calf raises', true, { amount: 20, unit: 'steps' }), move('d', 'Lunges')];
 
   it('shows the reminder line, the move and its four actions', async () => {
-    await renderSignedIn(stateWith({ day: workingDay(0), exercises: three, preferences: { reminderPhrase: 'desk' } }));
+    await renderSignedIn(stateOnClock({ day: workingDay(0), exercises: three, preferences: { reminderPhrase: 'desk' } }));
     const card = prompt()!;
     expect(textOf('.prompt-card .eyebrow')).toBe('TIME TO MOVE');
     expect(textOf('.prompt-card .reminder-line')).toBe('The desk will survive without you.');
@@ -264,7 +256,7 @@ describe('the due prompt', () => {
 
   it('without an enabled move asks for one and offers only Snooze', async () => {
     const disabled = catalogueCopy().map((m) => ({ ...m, enabled: false }));
-    await renderSignedIn(stateWith({ day: workingDay(0), exercises: disabled }));
+    await renderSignedIn(stateOnClock({ day: workingDay(0), exercises: disabled }));
     const card = prompt()!;
     expect(within(card).getByRole('heading', { level: 2 }).textContent).toBe('Add a move to get going.');
     expect(card.querySelector('.move-amount')).toBeNull();
@@ -273,7 +265,7 @@ describe('the due prompt', () => {
 
   it('swaps in fixed order to the next enabled move, wrapping, and writes nothing', async () => {
     const { repository, services, user } = await renderSignedIn(
-      stateWith({ day: workingDay(0), exercises: three, selection: ordered(three) }),
+      stateOnClock({ day: workingDay(0), exercises: three, selection: ordered(three) }),
     );
     const before = structuredClone(repository.stored);
     const syncs = services.syncs.length;
@@ -292,13 +284,13 @@ describe('the due prompt', () => {
 
   it('swaps with a single enabled move to that move again', async () => {
     const one = [move('a', 'Squats'), move('b', 'Wall sit', false)];
-    const { user } = await renderSignedIn(stateWith({ day: workingDay(0), exercises: one, selection: ordered(one) }));
+    const { user } = await renderSignedIn(stateOnClock({ day: workingDay(0), exercises: one, selection: ordered(one) }));
     await user.click(screen.getByRole('button', { name: 'Swap' }));
     expect(within(prompt()!).getByRole('heading', { level: 2 }).textContent).toBe('Squats');
   });
 
   it('swaps in random mode to another enabled move, and Done then logs the swapped move', async () => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: workingDay(0), exercises: three }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: workingDay(0), exercises: three }));
     vi.spyOn(Math, 'random').mockReturnValue(0.99);
     await user.click(screen.getByRole('button', { name: 'Swap' }));
     const swapped = within(prompt()!).getByRole('heading', { level: 2 }).textContent;
@@ -311,7 +303,7 @@ describe('the due prompt', () => {
     ['Done', 'done', 'Nice one. Movement logged.', '1'],
     ['Skip this one', 'skipped', 'Skipped. Another nudge next time.', '0'],
   ] as const)('%s logs the move and restarts the countdown at the full interval', async (button, status, line, movesToday) => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: workingDay(0), exercises: three }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: workingDay(0), exercises: three }));
     advanceClock(3000);
     await user.click(screen.getByRole('button', { name: button }));
     expect(statusLine()).toBe(line);
@@ -326,7 +318,7 @@ describe('the due prompt', () => {
   });
 
   it('snoozes for 10 active minutes without logging anything', async () => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: workingDay(0), exercises: three }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: workingDay(0), exercises: three }));
     await user.click(screen.getByRole('button', { name: 'Snooze 10 min' }));
     expect(statusLine()).toBe('Snoozed for 10 active minutes.');
     expect(repository.stored.day?.nextDueActiveMs).toBe(40 * minute);
@@ -336,7 +328,7 @@ describe('the due prompt', () => {
   });
 
   it.each(['Done', 'Snooze 10 min', 'Skip this one'])('%s on a day changed elsewhere fails with the day sentence and logs nothing', async (button) => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: workingDay(0), exercises: three }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: workingDay(0), exercises: three }));
     repository.stored.day = { ...workingDay(0), changedAt: iso(clockStart - minute), status: 'working' };
     const storedDay = structuredClone(repository.stored.day);
     await user.click(screen.getByRole('button', { name: button }));
@@ -350,7 +342,7 @@ describe('the due prompt', () => {
 
 describe('the rest of the page', () => {
   it('dismisses the set-up suggestion by saving the preferences, without a status line', async () => {
-    const { repository, user } = await renderSignedIn();
+    const { repository, user } = await renderSignedIn(stateOnClock());
     await user.click(screen.getByRole('button', { name: 'Dismiss setup suggestion' }));
     expect(repository.stored.preferences.onboarding).toBe(true);
     expect(repository.stored.preferences.intervalMinutes).toBe(60);
@@ -362,7 +354,7 @@ describe('the rest of the page', () => {
     ['Set things up', 'Settings'],
     ['View activity', 'Activity'],
   ])('%s switches to %s', async (button, page) => {
-    const { user } = await renderSignedIn();
+    const { user } = await renderSignedIn(stateOnClock());
     await user.click(screen.getByRole('button', { name: button }));
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe(page);
   });
@@ -373,25 +365,25 @@ describe('the rest of the page', () => {
       activity('s', clockStart - 20 * minute, 'skipped', 'Skipped squats'),
       activity('d', clockStart - 10 * minute, 'done', 'Morning stretch'),
     ];
-    await renderSignedIn(stateWith({ day: workingDay(30 * minute, { periods: [{ start: '2026-03-09T20:00:00.000Z', end: null }] }), activities }));
+    await renderSignedIn(stateOnClock({ day: workingDay(30 * minute, { periods: [{ start: '2026-03-09T20:00:00.000Z', end: null }] }), activities }));
     expect([...document.querySelectorAll('.activity-row strong')].map((row) => row.textContent)).toEqual(['Morning stretch', 'Skipped squats']);
     expect(textOf('.stats article:first-child strong')).toBe('1little wins');
   });
 
   it('opens the activity dialog from the empty state and from a row', async () => {
-    const { user } = await renderSignedIn(stateWith({ activities: [] }));
+    const { user } = await renderSignedIn(stateOnClock({ activities: [] }));
     await user.click(screen.getByRole('button', { name: 'Log an activity' }));
     expect(screen.getByRole('dialog', { name: 'Log activity' })).toBeTruthy();
     await user.click(screen.getByRole('button', { name: 'Close' }));
 
     cleanup();
-    const second = await renderSignedIn(stateWith({ activities: [activity('d', clockStart - minute, 'done', 'Morning stretch')] }));
+    const second = await renderSignedIn(stateOnClock({ activities: [activity('d', clockStart - minute, 'done', 'Morning stretch')] }));
     await second.user.click(screen.getByRole('button', { name: /Morning stretch/ }));
     expect(screen.getByRole('dialog', { name: 'Edit activity' })).toBeTruthy();
   });
 
   it('disables the writing buttons while an action runs, but not the set-up suggestion', async () => {
-    const { repository, user } = await renderSignedIn(stateWith({ day: workingDay(0, { reminderDevice: otherDevice }) }));
+    const { repository, user } = await renderSignedIn(stateOnClock({ day: workingDay(0, { reminderDevice: otherDevice }) }));
     repository.holdLoads();
     await user.click(screen.getByRole('button', { name: 'Use this device for reminders' }));
     const names = ['Take a break', 'End my day', 'Use this device for reminders', 'Set things up', 'Dismiss setup suggestion'];

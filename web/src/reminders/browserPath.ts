@@ -14,7 +14,7 @@ export async function scheduleInBrowser(context: PlanContext): Promise<boolean> 
   return true;
 
   async function deliver(): Promise<void> {
-    await context.scheduled;
+    await context.schedulingEnded;
     try {
       if (!(await context.isStillPlanned()) || !context.isCurrent()) return;
       writePlannedReminder({ ...context.record, delivered: true });

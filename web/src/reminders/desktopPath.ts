@@ -39,7 +39,7 @@ export async function scheduleOnDesktop(context: PlanContext): Promise<boolean> 
     if (payload !== token || !context.isCurrent()) return;
     // A due time in the past makes the host emit at once; the scheduling job
     // must have stored its record before this delivery writes its own.
-    await context.scheduled;
+    await context.schedulingEnded;
     if (!context.isCurrent()) return;
     try {
       if (!(await context.isStillPlanned())) {

@@ -14,7 +14,7 @@ export interface PlanContext {
   /** The fresh look at the day when the reminder falls due. */
   isStillPlanned(): Promise<boolean>;
   /** Settles once this call's scheduling job has ended, its record stored. */
-  scheduled: Promise<void>;
+  schedulingEnded: Promise<void>;
 }
 
 /** Speech is used only when asked for and prepared without failure. */

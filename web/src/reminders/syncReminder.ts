@@ -30,14 +30,18 @@ export function syncReminder(state: AppState | null | undefined, refresh?: Refre
   const generation = ++scheduler.scheduleGeneration;
   const isCurrent = () => scheduler.scheduleGeneration === generation;
 
-  const work = bringAbout(state ?? null, plan, refresh ?? null, isCurrent).finally(() => {
+  const work = applyReminderPlan(state ?? null, plan, refresh ?? null, isCurrent).finally(() => {
     if (isCurrent()) scheduler.schedulingKey = '';
   });
   scheduler.schedulingPromise = work;
   return work;
 }
 
-async function bringAbout(
+/**
+ * Cancels what this device has scheduled and schedules what the plan asks for,
+ * giving up wherever a newer call has superseded this one.
+ */
+async function applyReminderPlan(
   state: AppState | null,
   plan: ReminderPlan,
   refresh: RefreshReminderState | null,
@@ -71,7 +75,7 @@ async function bringAbout(
   }
   if (!isCurrent()) return;
 
-  let markScheduled!: () => void;
+  let endScheduling!: () => void;
   const context: PlanContext = {
     plan: { ...plan, due: plan.due },
     voice,
@@ -86,21 +90,21 @@ async function bringAbout(
     },
     isCurrent,
     isStillPlanned: () => isStillPlanned(plan, refresh, isCurrent),
-    scheduled: new Promise<void>((resolve) => (markScheduled = resolve)),
+    schedulingEnded: new Promise<void>((resolve) => (endScheduling = resolve)),
   };
 
-  let scheduled = false;
+  let accepted = false;
   try {
     await runSerially(async () => {
       if (!isCurrent()) return;
       const path = isPhone() ? scheduleOnPhone : isDesktop() ? scheduleOnDesktop : scheduleInBrowser;
-      scheduled = await path(context);
-      if (scheduled) writePlannedReminder(context.record);
+      accepted = await path(context);
+      if (accepted) writePlannedReminder(context.record);
     });
   } finally {
-    markScheduled();
+    endScheduling();
   }
-  if (scheduled && isCurrent()) scheduler.lastScheduledKey = plan.key;
+  if (accepted && isCurrent()) scheduler.lastScheduledKey = plan.key;
   if (voiceError !== '' && isCurrent()) throw new Error(`${voiceError} ${textStillScheduledText}`);
 }
 

@@ -16,14 +16,8 @@ import {
 import { exerciseWeight, orderExercises, pickNextExercise, fnv1a, roundExercise, roundRandom } from '../moves';
 import type { Activity, Day, Exercise, ExerciseSelection, Preferences } from '../records';
 import { reminderMessage } from '../reminderText';
-import {
-  activitySchema,
-  checkSelectionUnchanged,
-  exerciseSchema,
-  readStoredSelection,
-  selectionSchema,
-  ValidationError,
-} from '../validation';
+import { readStoredSelection } from '../storedSelection';
+import { activitySchema, checkSelectionUnchanged, exerciseSchema, selectionSchema, ValidationError } from '../validation';
 import dayVectors from './day.json';
 import moveVectors from './moves.json';
 import textVectors from './texts.json';
