@@ -4,22 +4,32 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { applyDayAction } from '../domain/day';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
+import type { TodayPageProps } from '../pages/TodayPage';
 import { App } from './App';
-import type { ShellPageProps } from './pageProps';
+import type { ShellDialogsProps } from './ShellDialogs';
 import { createFakeCloud } from './testing/fakeCloud';
 import { InMemoryRepository } from './testing/InMemoryRepository';
 import { allowModalDialogs } from './testing/modalDialogs';
 import { createTestServices } from './testing/testServices';
 
-// The Today page stands in as a probe that hands the shell's props to the test.
-const shown: { props?: ShellPageProps } = {};
+// The Today page and the shell's dialogs stand in as probes that hand what the shell gives them to the test.
+const shown: { props?: TodayPageProps; dialogs?: ShellDialogsProps['dialogs'] } = {};
 vi.mock('../pages/TodayPage', () => ({
-  TodayPage: (props: ShellPageProps) => {
+  TodayPage: (props: TodayPageProps) => {
     shown.props = props;
     return null;
   },
   DayActionDialog: () => null,
 }));
+vi.mock('./ShellDialogs', async (importOriginal) => {
+  const { ShellDialogs } = await importOriginal<typeof import('./ShellDialogs')>();
+  return {
+    ShellDialogs: (props: ShellDialogsProps) => {
+      shown.dialogs = props.dialogs;
+      return ShellDialogs(props);
+    },
+  };
+});
 
 beforeAll(allowModalDialogs);
 afterEach(cleanup);
@@ -48,37 +58,36 @@ async function shellWith(state: AppState) {
 describe('the due prompt', () => {
   it('names the planned move while due, and Done logs it with the countdown restarted in one write', async () => {
     const { repository } = await shellWith(dueState());
-    await waitFor(() => expect(shown.props?.promptMove?.name).toBeTruthy());
-    expect(shown.props!.isDueNow).toBe(true);
-    const move = shown.props!.promptMove!;
+    await waitFor(() => expect(shown.props?.prompt.move?.name).toBeTruthy());
+    expect(shown.props!.today.isDueNow).toBe(true);
+    const move = shown.props!.prompt.move!;
     const dayBefore = shown.props!.appState.day!;
 
-    await act(() => shown.props!.completePrompt('done'));
+    await act(() => shown.props!.prompt.complete('done'));
 
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Nice one. Movement logged.'));
     const logged = repository.stored.activities;
     expect(logged).toHaveLength(1);
     expect(logged[0]).toMatchObject({ exerciseId: move.id, name: move.name, amount: move.amount, unit: move.unit, status: 'done', note: '' });
     expect(repository.stored.day!.nextDueActiveMs).toBeGreaterThan(dayBefore.nextDueActiveMs);
-    expect(shown.props!.isDueNow).toBe(false);
-    expect(shown.props!.promptMove).toBeNull();
+    expect(shown.props!.today.isDueNow).toBe(false);
+    expect(shown.props!.prompt.move).toBeNull();
     expect(shown.props!.appState.activities).toHaveLength(1);
   });
 
   it('says so when a move is skipped', async () => {
     const { repository } = await shellWith(dueState());
-    await waitFor(() => expect(shown.props?.promptMove).toBeTruthy());
-    await act(() => shown.props!.completePrompt('skipped'));
+    await waitFor(() => expect(shown.props?.prompt.move).toBeTruthy());
+    await act(() => shown.props!.prompt.complete('skipped'));
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Skipped. Another nudge next time.'));
     expect(repository.stored.activities[0].status).toBe('skipped');
   });
 
   it('writes nothing and says nothing when the day’s reminders belong to another device', async () => {
     const { repository } = await shellWith(dueState('another-device'));
-    expect(shown.props!.holdsReminders).toBe(false);
-    expect(shown.props!.isDueNow).toBe(false);
-    act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
-    await act(() => shown.props!.completePrompt('done'));
+    expect(shown.props!.today.holdsReminders).toBe(false);
+    expect(shown.props!.today.isDueNow).toBe(false);
+    await act(() => shown.props!.prompt.complete('done'));
     expect(repository.stored.activities).toHaveLength(0);
     expect(screen.getByRole('status').textContent).toBe('');
     expect(screen.queryByRole('alert')).toBeNull();
@@ -86,8 +95,7 @@ describe('the due prompt', () => {
 
   it('writes nothing without a day', async () => {
     const { repository } = await shellWith(defaultAppState());
-    act(() => shown.props!.setPromptMove(shown.props!.appState.exercises[0]));
-    await act(() => shown.props!.completePrompt('done'));
+    await act(() => shown.props!.prompt.complete('done'));
     expect(repository.stored.activities).toHaveLength(0);
     expect(screen.getByRole('status').textContent).toBe('');
   });
@@ -115,17 +123,20 @@ describe('a change of account', () => {
     const activity = { id: 'a-1', exerciseId: null, name: 'Walk', amount: 5, unit: 'minutes', at: new Date().toISOString(), status: 'done' as const, note: '' };
     const preview = { person: { id: 'p', email: 'sam@example.com', name: 'Sam' }, exercises: [move], activities: [activity], duplicates: 0 };
     act(() => {
-      shown.props!.setDayAction('end');
-      shown.props!.setEditingMove(move);
-      shown.props!.setEditingActivity(activity);
-      shown.props!.setImportPreview(preview);
+      shown.dialogs!.dayAction.open('end');
+      shown.dialogs!.move.open(move);
+      shown.dialogs!.activity.open(activity);
+      shown.dialogs!.importReview.open(preview);
     });
     expect(document.querySelectorAll('dialog')).toHaveLength(3);
 
     cloud.repositoryFor('uid-alex', () => new InMemoryRepository('uid-alex', dueState()));
     act(() => cloud.restore({ id: 'uid-alex', email: 'alex@example.com' }));
-    await waitFor(() => expect(shown.props?.user.id).toBe('uid-alex'));
-    const { dayAction, editingMove, editingActivity, importPreview } = shown.props!;
+    await waitFor(() => expect(document.querySelector('.account-name')?.textContent).toBe('alex@example.com'));
+    const open = shown.dialogs!;
+    const [dayAction, editingMove, editingActivity, importPreview] = [open.dayAction, open.move, open.activity, open.importReview].map(
+      (dialog) => dialog.value,
+    );
     expect({ dayAction, editingMove, editingActivity, importPreview }).toEqual({
       dayAction: null,
       editingMove: null,

@@ -1,6 +1,6 @@
 import { AppButton } from '../ui/AppButton';
 import { PlusIcon } from '../ui/icons';
-import type { PageName } from './pageProps';
+import type { PageName } from './pageNames';
 
 export interface PageHeadingProps {
   page: PageName;

@@ -1,6 +1,6 @@
 import logo from '../assets/kinetta.svg';
 import { ArrowUpRightIcon, BarbellIcon, ChartBarIcon, GearIcon, HouseIcon, SignOutIcon, type IconProps } from '../ui/icons';
-import type { PageName } from './pageProps';
+import type { PageName } from './pageNames';
 
 const navigation: ReadonlyArray<[PageName, (props: IconProps) => React.ReactNode]> = [
   ['Today', HouseIcon],

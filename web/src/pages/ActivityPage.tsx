@@ -1,4 +1,4 @@
-import type { ShellPageProps } from '../app/pageProps';
+import type { Activity } from '../domain/records';
 import { ActivityList } from './activity/ActivityList';
 import { matchesSearch, totalsByUnit } from './activity/totalsByUnit';
 
@@ -6,10 +6,16 @@ export { ActivityDialog } from './activity/ActivityDialog';
 
 const totalFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 3 });
 
-export function ActivityPage({ appState, activitySearch, setActivitySearch, setEditingActivity }: ShellPageProps) {
-  const activities = appState.activities;
+export interface ActivityPageProps {
+  activities: Activity[];
+  search: string;
+  onSearchChange: (text: string) => void;
+  onEditActivity: (activity: Activity) => void;
+}
+
+export function ActivityPage({ activities, search, onSearchChange, onEditActivity }: ActivityPageProps) {
   const totals = [...totalsByUnit(activities)];
-  const shown = activities.filter((activity) => matchesSearch(activity, activitySearch));
+  const shown = activities.filter((activity) => matchesSearch(activity, search));
   return (
     <>
       <p className="intro">
@@ -30,11 +36,11 @@ export function ActivityPage({ appState, activitySearch, setActivitySearch, setE
         <input
           type="search"
           placeholder="Walks, swings, cycling…"
-          value={activitySearch}
-          onChange={(event) => setActivitySearch(event.target.value)}
+          value={search}
+          onChange={(event) => onSearchChange(event.target.value)}
         />
       </label>
-      <ActivityList activities={shown} onEdit={setEditingActivity} />
+      <ActivityList activities={shown} onEdit={onEditActivity} />
       {activities.length === 0 ? (
         <div className="empty-state">
           <h3>A fresh start.</h3>

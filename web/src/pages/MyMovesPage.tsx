@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import type { ShellPageProps } from '../app/pageProps';
-import type { Exercise } from '../domain/records';
+import type { AccountWrites } from '../app/accountWrites';
+import type { Exercise, ExerciseSelection } from '../domain/records';
 import { CategoryOptions } from './moves/CategoryOptions';
 import { MoveCard } from './moves/MoveCard';
 import { countLine, groupMoves, noFilter, type MoveFilter } from './moves/moveFilters';
@@ -12,9 +12,15 @@ export { MoveDialog } from './moves/MoveDialog';
 export const selectionSavedText = 'Exercise selection saved.';
 
 // The user's library: the catalogue with their own changes and moves, by category.
-export function MyMovesPage({ appState, busy, runBusy, repository, setEditingMove }: ShellPageProps) {
+export interface MyMovesPageProps extends AccountWrites {
+  exercises: Exercise[];
+  selection: ExerciseSelection;
+  busy: boolean;
+  onEditMove: (move: Exercise) => void;
+}
+
+export function MyMovesPage({ exercises, selection, busy, onEditMove, repository, runBusy }: MyMovesPageProps) {
   const [filter, setFilter] = useState<MoveFilter>(noFilter);
-  const { exercises, selection } = appState;
   const groups = groupMoves(exercises, filter);
   const change = (part: Partial<MoveFilter>) => setFilter((current) => ({ ...current, ...part }));
 
@@ -77,7 +83,7 @@ export function MyMovesPage({ appState, busy, runBusy, repository, setEditingMov
           </div>
           <div className="move-grid">
             {moves.map((move) => (
-              <MoveCard key={move.id} move={move} busy={busy} onToggle={toggle} onEdit={setEditingMove} />
+              <MoveCard key={move.id} move={move} busy={busy} onToggle={toggle} onEdit={onEditMove} />
             ))}
           </div>
         </section>

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { catalogueCopy } from '../domain/catalogue';
 import type { AppState, Preferences } from '../domain/records';
+import { plannedExercise } from '../reminders';
 import { FakeHost } from '../reminders/testing/fakeHost';
 import { openSignedIn, stateWith, textOf } from '../app/testing/signedIn';
 
@@ -29,7 +30,9 @@ afterEach(() => {
 const savedText = 'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
 const speechFailure = 'Linux could not prepare speech. Check that a system voice is installed.';
 
-const openSettings = (initial?: AppState) => openSignedIn('Settings', initial);
+// The panels plan through the shell's services; here with the real planner, so
+// the example names the move the round's reminder would.
+const openSettings = (initial?: AppState) => openSignedIn('Settings', initial, { plannedExercise });
 
 const rhythm = () => screen.getByRole('heading', { name: 'Your rhythm' }).closest('section') as HTMLElement;
 const intervalField = () => within(rhythm()).getByRole('spinbutton') as HTMLInputElement;
@@ -214,7 +217,7 @@ describe('the reminders and clarity panels', () => {
   const remindersPanel = () => screen.getByRole('heading', { name: /^Reminders on / }).closest('section') as HTMLElement;
 
   it('names the desktop platform and re-plans the reminder when notifications are enabled', async () => {
-    const { user } = await openSettings();
+    const { user, services } = await openSettings();
     expect(within(remindersPanel()).getByRole('heading').textContent).toBe('Reminders on Linux');
     expect(remindersPanel().querySelector('.muted')?.textContent).toBe(
       'Allow notifications in system settings. Battery-saving modes and Focus can delay or silence them.',
@@ -224,19 +227,24 @@ describe('the reminders and clarity panels', () => {
         'once when due. A phone notification already queued while its app is closed may still appear once after a remote ' +
         'change. An unanswered reminder stays due; forgotten days stop after 18 hours.',
     );
+    const onScreen = services.syncs.at(-1);
+    const before = services.syncs.length;
     await user.click(button('Enable notifications'));
     await waitFor(() => expect(statusLine()).toBe('Notifications are enabled on this device.'));
-    expect(shared.host.commands('schedule_reminder').length).toBeGreaterThan(0);
+    // Planned again with the state on screen, before the state is read again after the action.
+    expect(services.syncs.length).toBeGreaterThan(before);
+    expect(services.syncs[before]).toBe(onScreen);
   });
 
   it('says so when notifications are refused', async () => {
     vi.stubGlobal('Notification', { requestPermission: async () => 'denied' });
-    const { user } = await openSettings();
+    const { user, services } = await openSettings();
+    const before = services.syncs.length;
     await user.click(button('Enable notifications'));
     await waitFor(() =>
       expect(pageAlert()).toBe('Notifications are not allowed. You can enable them in your device or browser settings.'),
     );
-    expect(shared.host.commands('schedule_reminder')).toHaveLength(0);
+    expect(services.syncs).toHaveLength(before);
   });
 
   it('speaks of browser reminders in a plain browser', async () => {

@@ -1,4 +1,7 @@
-import type { ShellPageProps } from '../app/pageProps';
+import type { AccountWrites } from '../app/accountWrites';
+import type { ShellServices } from '../app/shellServices';
+import type { ImportPreview } from '../cloud/cloudContract';
+import type { AppState } from '../domain/records';
 import { ClarityPanel } from './settings/ClarityPanel';
 import { ConnectionsPanel } from './connections/ConnectionsPanel';
 import { ImportPanel } from './import/ImportPanel';
@@ -8,14 +11,32 @@ import { RhythmPanel } from './settings/RhythmPanel';
 
 export { ImportReviewDialog } from './import/ImportReviewDialog';
 
-export function SettingsPage(props: ShellPageProps) {
+export interface SettingsPageProps extends AccountWrites {
+  appState: AppState;
+  busy: boolean;
+  email: string | null;
+  plannedExercise: ShellServices['plannedExercise'];
+  replanReminder: () => Promise<void>;
+  onReviewImport: (preview: ImportPreview) => void;
+  onSignOut: () => void;
+}
+
+export function SettingsPage(props: SettingsPageProps) {
+  const { appState, busy, email, plannedExercise, replanReminder, onReviewImport, onSignOut, repository, runBusy } = props;
   return (
     <div className="settings-grid">
       <ConnectionsPanel />
-      <RhythmPanel key={preferencesKey(props.appState.preferences)} {...props} />
-      <RemindersPanel {...props} />
-      <ImportPanel {...props} />
-      <ClarityPanel {...props} />
+      <RhythmPanel
+        key={preferencesKey(appState.preferences)}
+        appState={appState}
+        busy={busy}
+        plannedExercise={plannedExercise}
+        repository={repository}
+        runBusy={runBusy}
+      />
+      <RemindersPanel busy={busy} runBusy={runBusy} replanReminder={replanReminder} />
+      <ImportPanel busy={busy} onReview={onReviewImport} repository={repository} runBusy={runBusy} />
+      <ClarityPanel email={email} onSignOut={onSignOut} />
     </div>
   );
 }

@@ -1,10 +1,16 @@
-import type { ShellPageProps } from '../app/pageProps';
+import type { AccountWrites } from '../app/accountWrites';
+import type { PageName } from '../app/pageNames';
+import type { DuePrompt } from '../app/useDuePrompt';
+import type { TodayView } from '../app/useTodayView';
+import type { DayAction } from '../domain/day';
+import type { Activity, AppState } from '../domain/records';
 import { ArrowRightIcon, BarbellIcon, PlusIcon } from '../ui/icons';
 import { ActivityList } from './activity/ActivityList';
 import { DayCard } from './today/DayCard';
 import { OnboardingCard } from './today/OnboardingCard';
 import { PromptCard } from './today/PromptCard';
 import { TodayStats } from './today/TodayStats';
+import { dismissOnboarding, snoozePrompt, useThisDeviceForReminders } from './today/todayActions';
 
 export { DayActionDialog } from './today/DayActionDialog';
 
@@ -23,24 +29,58 @@ function FirstWinWaiting({ onLog }: { onLog: () => void }) {
   );
 }
 
-export function TodayPage(props: ShellPageProps) {
-  const { appState, isDueNow, todaysActivities, setPage, setEditingActivity, newActivityDraft } = props;
+export interface TodayPageProps extends AccountWrites {
+  appState: AppState;
+  today: TodayView;
+  prompt: DuePrompt;
+  busy: boolean;
+  deviceId: string;
+  onNavigate: (page: PageName) => void;
+  onDayAction: (action: DayAction) => void;
+  onEditActivity: (activity: Activity) => void;
+  onNewActivity: () => void;
+}
+
+export function TodayPage(props: TodayPageProps) {
+  const { appState, today, prompt, busy, deviceId, onNavigate, onDayAction, onEditActivity, onNewActivity } = props;
+  const { day, preferences, exercises } = appState;
   return (
     <>
-      <DayCard {...props} />
-      {isDueNow ? <PromptCard {...props} /> : null}
-      {appState.preferences.onboarding === true ? null : <OnboardingCard {...props} />}
-      <TodayStats {...props} />
+      <DayCard
+        day={day}
+        intervalMinutes={preferences.intervalMinutes}
+        busy={busy}
+        isDueNow={today.isDueNow}
+        working={today.working}
+        onBreak={today.onBreak}
+        holdsReminders={today.holdsReminders}
+        onDayAction={onDayAction}
+        onUseThisDevice={() => void useThisDeviceForReminders(props, deviceId)}
+      />
+      {today.isDueNow ? (
+        <PromptCard
+          preferences={preferences}
+          move={prompt.move}
+          busy={busy}
+          onComplete={(status) => void prompt.complete(status)}
+          onSwap={prompt.swap}
+          onSnooze={() => void snoozePrompt(props, day)}
+        />
+      ) : null}
+      {preferences.onboarding === true ? null : (
+        <OnboardingCard onSetUp={() => onNavigate('Settings')} onDismiss={() => void dismissOnboarding(props, preferences)} />
+      )}
+      <TodayStats day={day} exercises={exercises} doneToday={today.todaysDone.length} />
       <div className="section-heading">
         <h2>Today’s movement</h2>
-        <button type="button" className="text-button" onClick={() => setPage('Activity')}>
+        <button type="button" className="text-button" onClick={() => onNavigate('Activity')}>
           View activity <ArrowRightIcon size={16} />
         </button>
       </div>
-      {todaysActivities.length > 0 ? (
-        <ActivityList activities={todaysActivities} onEdit={setEditingActivity} />
+      {today.todaysActivities.length > 0 ? (
+        <ActivityList activities={today.todaysActivities} onEdit={onEditActivity} />
       ) : (
-        <FirstWinWaiting onLog={newActivityDraft} />
+        <FirstWinWaiting onLog={onNewActivity} />
       )}
     </>
   );

@@ -3,10 +3,11 @@ import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { defaultAppState } from '../../domain/defaults';
 import type { AppState, Preferences } from '../../domain/records';
 import { App } from '../App';
-import type { PageName } from '../pageProps';
+import type { PageName } from '../pageNames';
 import { createFakeCloud } from './fakeCloud';
 import { InMemoryRepository } from './InMemoryRepository';
 import { allowModalDialogs } from './modalDialogs';
+import type { ShellServices } from '../shellServices';
 import { createTestServices } from './testServices';
 
 export const thisDevice = 'device-under-test';
@@ -49,12 +50,12 @@ function settlingUser(): UserEvent {
 }
 
 /** The whole application, signed in on this device with the given state stored, showing its start page. */
-export async function renderSignedIn(initial: AppState = stateWith()) {
+export async function renderSignedIn(initial: AppState = stateWith(), serviceChanges: Partial<ShellServices> = {}) {
   allowModalDialogs();
   const cloud = createFakeCloud();
   const repository = new InMemoryRepository('uid-sam', initial);
   cloud.repositoryFor(repository.uid, () => repository);
-  const services = createTestServices(cloud, thisDevice);
+  const services = { ...createTestServices(cloud, thisDevice), ...serviceChanges };
   render(<App services={services} />);
   act(() => cloud.restore({ id: repository.uid, email: 'sam@example.com' }));
   await settle();
@@ -63,8 +64,12 @@ export async function renderSignedIn(initial: AppState = stateWith()) {
 }
 
 /** The same, then one page opened from the navigation. */
-export async function openSignedIn(page: PageName, initial: AppState = stateWith()) {
-  const signedIn = await renderSignedIn(initial);
+export async function openSignedIn(
+  page: PageName,
+  initial: AppState = stateWith(),
+  serviceChanges: Partial<ShellServices> = {},
+) {
+  const signedIn = await renderSignedIn(initial, serviceChanges);
   await signedIn.user.click(screen.getByRole('button', { name: page }));
   return signedIn;
 }

@@ -1,7 +1,7 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
-import type { ShellPageProps } from '../../app/pageProps';
+import type { ShellDialogProps } from '../../app/accountWrites';
 import { nextMinuteAt, toLocalInputValue } from '../../app/formatters';
 import { useNow } from '../../app/useNow';
 import type { Activity } from '../../domain/records';
@@ -11,16 +11,35 @@ import { activityFromForm } from './saveActivity';
 
 export const deleteQuestion = 'Delete this activity from your history?';
 
+/** What the dialog opens with for a new activity. */
+export function blankActivity(): Activity {
+  return {
+    id: crypto.randomUUID(),
+    exerciseId: null,
+    name: '',
+    amount: 5,
+    unit: 'minutes',
+    at: new Date().toISOString(),
+    status: 'done',
+    note: '',
+  };
+}
+
 // A record written elsewhere may carry an unreadable time; the field then starts empty and must be chosen.
 function fieldTime(at: string): string {
   return Number.isNaN(Date.parse(at)) ? '' : toLocalInputValue(at);
 }
 
-function ActivityForm({ activity, stored, props }: { activity: Activity; stored: boolean; props: ShellPageProps }) {
-  const { repository, runBusy, setEditingActivity, busy, errorText } = props;
+export interface ActivityDialogProps extends ShellDialogProps {
+  activity: Activity;
+  /** The activity is in the history already, not a new one. */
+  stored: boolean;
+}
+
+/** Logs, edits and deletes one activity; drawn by the shell while an activity is open. */
+export function ActivityDialog({ activity, stored, busy, errorText, onClose, repository, runBusy }: ActivityDialogProps) {
   const now = useNow(nextMinuteAt);
-  const close = () => setEditingActivity(null);
-  const closeIfShown = useCloseIfShown(close);
+  const closeIfShown = useCloseIfShown(onClose);
 
   const save = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -40,7 +59,7 @@ function ActivityForm({ activity, stored, props }: { activity: Activity; stored:
   };
 
   return (
-    <Modal title={stored ? 'Edit activity' : 'Log activity'} onClose={close} error={errorText}>
+    <Modal title={stored ? 'Edit activity' : 'Log activity'} onClose={onClose} error={errorText}>
       <form onSubmit={save}>
         <label>
           What did you do?
@@ -81,12 +100,4 @@ function ActivityForm({ activity, stored, props }: { activity: Activity; stored:
       </form>
     </Modal>
   );
-}
-
-/** Logs, edits and deletes one activity; drawn by the shell while an activity is open. */
-export function ActivityDialog(props: ShellPageProps) {
-  const { editingActivity, appState } = props;
-  if (!editingActivity) return null;
-  const stored = appState.activities.some((activity) => activity.id === editingActivity.id);
-  return <ActivityForm key={editingActivity.id} activity={editingActivity} stored={stored} props={props} />;
 }

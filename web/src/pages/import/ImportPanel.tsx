@@ -1,17 +1,23 @@
 import type { ChangeEvent } from 'react';
-import type { ShellPageProps } from '../../app/pageProps';
+import type { AccountWrites } from '../../app/accountWrites';
+import type { ImportPreview } from '../../cloud/cloudContract';
 import { UploadIcon } from '../../ui/icons';
 import { previewImportFile } from './previewImportFile';
 
+export interface ImportPanelProps extends AccountWrites {
+  busy: boolean;
+  onReview: (preview: ImportPreview) => void;
+}
+
 /** Takes a work-timer export and opens its review. */
-export function ImportPanel({ busy, runBusy, repository, setImportPreview }: ShellPageProps) {
+export function ImportPanel({ busy, onReview, repository, runBusy }: ImportPanelProps) {
   async function chooseFile(event: ChangeEvent<HTMLInputElement>): Promise<void> {
     const input = event.currentTarget;
     const file = input.files?.[0];
     // Cleared at once so that choosing the same file again is noticed.
     input.value = '';
     if (!file) return;
-    await runBusy(async () => setImportPreview(await previewImportFile(file, repository)));
+    await runBusy(async () => onReview(await previewImportFile(file, repository)));
   }
 
   return (

@@ -1,16 +1,19 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
-import type { ShellPageProps } from '../../app/pageProps';
+import type { ShellDialogProps } from '../../app/accountWrites';
+import type { ImportPreview } from '../../cloud/cloudContract';
 import { AppButton } from '../../ui/AppButton';
 
 export function importedText(written: number): string {
   return `${written} records imported.`;
 }
 
+export interface ImportReviewDialogProps extends ShellDialogProps {
+  preview: ImportPreview;
+}
+
 /** What the chosen export would add, and the confirmation that writes it. */
-export function ImportReviewDialog({ importPreview, setImportPreview, errorText, busy, runBusy, repository }: ShellPageProps) {
-  if (!importPreview) return null;
-  const preview = importPreview;
+export function ImportReviewDialog({ preview, busy, errorText, onClose, repository, runBusy }: ImportReviewDialogProps) {
   const { person } = preview;
 
   async function confirm(event: FormEvent<HTMLFormElement>): Promise<void> {
@@ -18,14 +21,14 @@ export function ImportReviewDialog({ importPreview, setImportPreview, errorText,
     let written: number | null = null;
     await runBusy(async () => {
       written = await repository.import(preview);
-      setImportPreview(null);
+      onClose();
     });
     // The status names the count the import answered, known only once it ends.
     if (written !== null) await runBusy(async () => undefined, importedText(written));
   }
 
   return (
-    <Modal title="Review your Slatebook import" onClose={() => setImportPreview(null)} error={errorText}>
+    <Modal title="Review your Slatebook import" onClose={onClose} error={errorText}>
       <p>
         This export belongs to <strong>{person.name || person.email}</strong> ({person.email}).
       </p>

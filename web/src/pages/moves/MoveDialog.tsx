@@ -1,7 +1,7 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
-import type { ShellPageProps } from '../../app/pageProps';
+import type { ShellDialogProps } from '../../app/accountWrites';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
@@ -10,6 +10,20 @@ import { CategoryOptions } from './CategoryOptions';
 import { categoryOf } from './moveFilters';
 
 export const moveSavedText = 'Move saved.';
+
+/** What the dialog opens with for a new move. */
+export function blankMove(): Exercise {
+  return {
+    id: crypto.randomUUID(),
+    name: '',
+    amount: 10,
+    unit: 'reps',
+    enabled: true,
+    tip: '',
+    category: 'Other',
+    weight: 1,
+  };
+}
 
 /** The form's fields as entered; the validator decides what is kept. */
 function fieldsOf(form: HTMLFormElement) {
@@ -26,10 +40,16 @@ function fieldsOf(form: HTMLFormElement) {
   };
 }
 
-function MoveForm({ move, stored, props }: { move: Exercise; stored: boolean; props: ShellPageProps }) {
-  const { setEditingMove, errorText, busy, runBusy, repository } = props;
-  const close = () => setEditingMove(null);
-  const closeIfShown = useCloseIfShown(close);
+export interface MoveDialogProps extends ShellDialogProps {
+  move: Exercise;
+  /** The move is in the library already, not a new one. */
+  stored: boolean;
+}
+
+// Adds or edits a move. The saved move is the one opened with the validated
+// fields laid over it, so its id and fields the form does not show stay.
+export function MoveDialog({ move, stored, busy, errorText, onClose, repository, runBusy }: MoveDialogProps) {
+  const closeIfShown = useCloseIfShown(onClose);
 
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -42,7 +62,7 @@ function MoveForm({ move, stored, props }: { move: Exercise; stored: boolean; pr
   };
 
   return (
-    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={close} error={errorText}>
+    <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={onClose} error={errorText}>
       <form onSubmit={submit}>
         <label>
           Move name
@@ -74,13 +94,4 @@ function MoveForm({ move, stored, props }: { move: Exercise; stored: boolean; pr
       </form>
     </Modal>
   );
-}
-
-// Adds or edits a move. The saved move is the one opened with the validated
-// fields laid over it, so its id and fields the form does not show stay.
-export function MoveDialog(props: ShellPageProps) {
-  const { editingMove, appState } = props;
-  if (!editingMove) return null;
-  const stored = appState.exercises.some((entry) => entry.id === editingMove.id);
-  return <MoveForm key={editingMove.id} move={editingMove} stored={stored} props={props} />;
 }

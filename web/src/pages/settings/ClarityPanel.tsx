@@ -1,6 +1,9 @@
-import type { ShellPageProps } from '../../app/pageProps';
+export interface ClarityPanelProps {
+  email: string | null;
+  onSignOut: () => void;
+}
 
-export function ClarityPanel({ user, signOutAction }: ShellPageProps) {
+export function ClarityPanel({ email, onSignOut }: ClarityPanelProps) {
   return (
     <section className="panel">
       <h2>A little clarity</h2>
@@ -10,10 +13,10 @@ export function ClarityPanel({ user, signOutAction }: ShellPageProps) {
         latest records.
       </p>
       {/* Never disabled: a click while another action runs is dropped by runBusy. */}
-      <button type="button" className="text-button" onClick={() => void signOutAction()}>
+      <button type="button" className="text-button" onClick={onSignOut}>
         Sign out
       </button>
-      <p className="small muted">Signed in as {user.email ?? ''}</p>
+      <p className="small muted">Signed in as {email ?? ''}</p>
     </section>
   );
 }

@@ -1,6 +1,6 @@
-import type { ShellPageProps } from '../../app/pageProps';
+import type { RunBusy } from '../../app/useBusyRunner';
 import { desktopPlatform } from '../../platform/desktopPlatform';
-import { platformLabel, requestNotificationPermission, syncReminder } from '../../reminders';
+import { platformLabel, requestNotificationPermission } from '../../reminders';
 import { AppButton } from '../../ui/AppButton';
 
 export const notificationsEnabledText = 'Notifications are enabled on this device.';
@@ -9,13 +9,20 @@ export const notificationsRefusedText =
 
 const browserLabel = 'this browser';
 
-export function RemindersPanel({ appState, busy, runBusy, refreshReminderState }: ShellPageProps) {
+export interface RemindersPanelProps {
+  busy: boolean;
+  runBusy: RunBusy;
+  /** Plans this device's reminder again from the state on screen. */
+  replanReminder: () => Promise<void>;
+}
+
+export function RemindersPanel({ busy, runBusy, replanReminder }: RemindersPanelProps) {
   const label = platformLabel();
 
   const enable = () =>
     void runBusy(async () => {
       if (!(await requestNotificationPermission())) throw new Error(notificationsRefusedText);
-      await syncReminder(appState, refreshReminderState);
+      await replanReminder();
     }, notificationsEnabledText);
 
   return (

@@ -1,7 +1,8 @@
 import { useState, type FormEvent } from 'react';
-import type { ShellPageProps } from '../../app/pageProps';
+import type { AccountWrites } from '../../app/accountWrites';
+import type { ShellServices } from '../../app/shellServices';
 import { userMessageFor } from '../../app/userMessage';
-import type { Preferences } from '../../domain/records';
+import type { AppState, Preferences } from '../../domain/records';
 import {
   customReminderPhraseId,
   reminderMessage,
@@ -10,7 +11,6 @@ import {
   storedCustomReminder,
 } from '../../domain/reminderText';
 import { previewVoice } from '../../platform/voice';
-import { plannedExercise } from '../../reminders';
 import { AppButton } from '../../ui/AppButton';
 import { customReminderLimit, preferencesToSave } from './preferencesChecks';
 
@@ -20,7 +20,14 @@ export const previewUnavailableText = 'Voice preview is unavailable.';
 
 // Made afresh by its owner whenever the stored preferences change, so unsaved
 // edits never outlive a change from the store.
-export function RhythmPanel({ appState, busy, runBusy, repository }: ShellPageProps) {
+export interface RhythmPanelProps extends AccountWrites {
+  appState: AppState;
+  busy: boolean;
+  /** Names the round's move for the example reminder. */
+  plannedExercise: ShellServices['plannedExercise'];
+}
+
+export function RhythmPanel({ appState, busy, plannedExercise, repository, runBusy }: RhythmPanelProps) {
   const stored = appState.preferences;
   const [phrase, setPhrase] = useState(() => reminderPhraseId(stored));
   const [custom, setCustom] = useState(() => storedCustomReminder(stored));

@@ -1,12 +1,11 @@
 import { useLayoutEffect, useRef } from 'react';
 import type { DayAction } from '../../domain/day';
 import { minutesLeftChangeAt } from '../../domain/dayChanges';
+import type { Day } from '../../domain/records';
 import { useNow } from '../../app/useNow';
-import type { ShellPageProps } from '../../app/pageProps';
 import { AppButton } from '../../ui/AppButton';
 import { ArrowUpRightIcon, CoffeeIcon, PlayFilledIcon, PlayIcon } from '../../ui/icons';
 import { dayCardWording } from './dayCardWording';
-import { useThisDeviceForReminders } from './todayActions';
 
 const iconSize = 18;
 
@@ -43,10 +42,22 @@ function DayButtons({ working, onBreak, busy, open }: { working: boolean; onBrea
   );
 }
 
-export function DayCard(props: ShellPageProps) {
-  const { appState, busy, isDueNow, working, onBreak, holdsReminders, setDayAction } = props;
-  const now = useNow((at) => (working ? minutesLeftChangeAt(appState.day, at) : null));
-  const wording = dayCardWording(appState.day, now, isDueNow);
+export interface DayCardProps {
+  day: Day | null;
+  intervalMinutes: number;
+  busy: boolean;
+  isDueNow: boolean;
+  working: boolean;
+  onBreak: boolean;
+  holdsReminders: boolean;
+  onDayAction: (action: DayAction) => void;
+  onUseThisDevice: () => void;
+}
+
+export function DayCard(props: DayCardProps) {
+  const { day, intervalMinutes, busy, isDueNow, working, onBreak, holdsReminders, onDayAction, onUseThisDevice } = props;
+  const now = useNow((at) => (working ? minutesLeftChangeAt(day, at) : null));
+  const wording = dayCardWording(day, now, isDueNow);
   return (
     <section className="day-card">
       <div className="day-main">
@@ -56,11 +67,11 @@ export function DayCard(props: ShellPageProps) {
         </span>
         <h2>{wording.heading}</h2>
         <p>{wording.paragraph}</p>
-        <DayButtons working={working} onBreak={onBreak} busy={busy} open={setDayAction} />
+        <DayButtons working={working} onBreak={onBreak} busy={busy} open={onDayAction} />
         {holdsReminders ? null : (
           <div className="small">
             <div>Reminders are set for another device. You can pause or end your day here.</div>
-            <AppButton appearance="secondary" disabled={busy} onClick={() => void useThisDeviceForReminders(props)}>
+            <AppButton appearance="secondary" disabled={busy} onClick={onUseThisDevice}>
               Use this device for reminders
             </AppButton>
           </div>
@@ -72,7 +83,7 @@ export function DayCard(props: ShellPageProps) {
           <strong>{wording.figure}</strong>
           <span>{wording.caption}</span>
         </div>
-        <span className="small">{`Every ${appState.preferences.intervalMinutes} active minutes`}</span>
+        <span className="small">{`Every ${intervalMinutes} active minutes`}</span>
       </div>
     </section>
   );

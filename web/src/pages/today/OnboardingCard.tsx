@@ -1,25 +1,23 @@
-import type { ShellPageProps } from '../../app/pageProps';
 import { AppButton } from '../../ui/AppButton';
 import { ArrowRightIcon, XIcon } from '../../ui/icons';
-import { dismissOnboarding } from './todayActions';
+
+export interface OnboardingCardProps {
+  onSetUp: () => void;
+  onDismiss: () => void;
+}
 
 // Never disabled while busy: a click during another action is simply dropped by runBusy.
-export function OnboardingCard(props: ShellPageProps) {
+export function OnboardingCard({ onSetUp, onDismiss }: OnboardingCardProps) {
   return (
     <section className="onboarding">
       <div>
         <h3>Make this yours.</h3>
         <p>Choose your moves, set your reminder interval, or bring your history from Slatebook.</p>
       </div>
-      <AppButton appearance="secondary" onClick={() => props.setPage('Settings')}>
+      <AppButton appearance="secondary" onClick={onSetUp}>
         Set things up <ArrowRightIcon size={18} />
       </AppButton>
-      <button
-        type="button"
-        className="icon-button"
-        aria-label="Dismiss setup suggestion"
-        onClick={() => void dismissOnboarding(props)}
-      >
+      <button type="button" className="icon-button" aria-label="Dismiss setup suggestion" onClick={onDismiss}>
         <XIcon size={20} />
       </button>
     </section>

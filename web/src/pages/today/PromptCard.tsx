@@ -1,18 +1,25 @@
+import type { ActivityStatus, Exercise, Preferences } from '../../domain/records';
 import { reminderPhraseText } from '../../domain/reminderText';
-import type { ShellPageProps } from '../../app/pageProps';
 import { AppButton } from '../../ui/AppButton';
 import { ArrowsClockwiseIcon, CheckIcon } from '../../ui/icons';
-import { snoozePrompt, swapPromptMove } from './todayActions';
 
 const iconSize = 18;
 
-export function PromptCard(props: ShellPageProps) {
-  const { appState, busy, promptMove: move, completePrompt } = props;
+export interface PromptCardProps {
+  preferences: Preferences;
+  move: Exercise | null;
+  busy: boolean;
+  onComplete: (status: ActivityStatus) => void;
+  onSwap: () => void;
+  onSnooze: () => void;
+}
+
+export function PromptCard({ preferences, move, busy, onComplete, onSwap, onSnooze }: PromptCardProps) {
   return (
     <section className="prompt-card" aria-label="Time to move">
       <div>
         <span className="eyebrow">TIME TO MOVE</span>
-        <p className="reminder-line">{reminderPhraseText(appState.preferences)}</p>
+        <p className="reminder-line">{reminderPhraseText(preferences)}</p>
         <h2>{move ? move.name : 'Add a move to get going.'}</h2>
         {move ? (
           <>
@@ -26,21 +33,21 @@ export function PromptCard(props: ShellPageProps) {
       <div className="actions">
         {move ? (
           <>
-            <AppButton appearance="primary" disabled={busy} onClick={() => void completePrompt('done')}>
+            <AppButton appearance="primary" disabled={busy} onClick={() => onComplete('done')}>
               <CheckIcon size={iconSize} />
               Done
             </AppButton>
-            <AppButton appearance="secondary" disabled={busy} onClick={() => swapPromptMove(props)}>
+            <AppButton appearance="secondary" disabled={busy} onClick={onSwap}>
               <ArrowsClockwiseIcon size={iconSize} />
               Swap
             </AppButton>
           </>
         ) : null}
-        <AppButton appearance="secondary" disabled={busy} onClick={() => void snoozePrompt(props)}>
+        <AppButton appearance="secondary" disabled={busy} onClick={onSnooze}>
           Snooze 10 min
         </AppButton>
         {move ? (
-          <button type="button" className="text-button" disabled={busy} onClick={() => void completePrompt('skipped')}>
+          <button type="button" className="text-button" disabled={busy} onClick={() => onComplete('skipped')}>
             Skip this one
           </button>
         ) : null}

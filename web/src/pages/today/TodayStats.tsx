@@ -1,7 +1,7 @@
 import { activeMs } from '../../domain/day';
 import { activeMinuteChangesAt } from '../../domain/dayChanges';
+import type { Day, Exercise } from '../../domain/records';
 import { useNow } from '../../app/useNow';
-import type { ShellPageProps } from '../../app/pageProps';
 import { formatActiveTime } from '../../app/formatters';
 
 function Tile({ caption, figure, note }: { caption: string; figure: string | number; note: string }) {
@@ -16,13 +16,19 @@ function Tile({ caption, figure, note }: { caption: string; figure: string | num
   );
 }
 
-export function TodayStats({ appState, todaysDone }: ShellPageProps) {
-  const now = useNow((at) => activeMinuteChangesAt(appState.day, at));
-  const enabledMoves = appState.exercises.filter((move) => move.enabled === true).length;
+export interface TodayStatsProps {
+  day: Day | null;
+  exercises: readonly Exercise[];
+  doneToday: number;
+}
+
+export function TodayStats({ day, exercises, doneToday }: TodayStatsProps) {
+  const now = useNow((at) => activeMinuteChangesAt(day, at));
+  const enabledMoves = exercises.filter((move) => move.enabled === true).length;
   return (
     <div className="stats">
-      <Tile caption="Moves today" figure={todaysDone.length} note="little wins" />
-      <Tile caption="Active day time" figure={formatActiveTime(activeMs(appState.day, now))} note="breaks excluded" />
+      <Tile caption="Moves today" figure={doneToday} note="little wins" />
+      <Tile caption="Active day time" figure={formatActiveTime(activeMs(day, now))} note="breaks excluded" />
       <Tile caption="Your move list" figure={enabledMoves} note="ready to rotate" />
     </div>
   );

@@ -1,21 +1,21 @@
 import { applyDayAction, claimReminderDevice, restartCountdown, type DayAction } from '../../domain/day';
-import { pickNextExercise } from '../../domain/moves';
-import type { ShellPageProps } from '../../app/pageProps';
+import type { Day, Preferences } from '../../domain/records';
 import { toIsoString } from '../../app/formatters';
+import type { AccountWrites } from '../../app/accountWrites';
 
 export const snoozeMinutes = 10;
-
-type Props = Pick<
-  ShellPageProps,
-  'repository' | 'appState' | 'deviceId' | 'runBusy' | 'promptMove' | 'setPromptMove'
->;
 
 /**
  * Applies a day action at the chosen local minute. The day is read afresh so
  * the write is checked against what is stored now, not what was on screen.
  */
-export function confirmDayAction(props: Props, action: DayAction, localTime: string, close: () => void): Promise<void> {
-  const { repository, deviceId, runBusy } = props;
+export function confirmDayAction(
+  { repository, runBusy }: AccountWrites,
+  deviceId: string,
+  action: DayAction,
+  localTime: string,
+  close: () => void,
+): Promise<void> {
   return runBusy(async () => {
     const fresh = await repository.load(true);
     const at = toIsoString(localTime);
@@ -25,8 +25,7 @@ export function confirmDayAction(props: Props, action: DayAction, localTime: str
   });
 }
 
-export function useThisDeviceForReminders(props: Props): Promise<void> {
-  const { repository, deviceId, runBusy } = props;
+export function useThisDeviceForReminders({ repository, runBusy }: AccountWrites, deviceId: string): Promise<void> {
   return runBusy(async () => {
     const fresh = await repository.load(true);
     const day = claimReminderDevice(fresh.day, deviceId);
@@ -34,16 +33,7 @@ export function useThisDeviceForReminders(props: Props): Promise<void> {
   }, 'Reminders moved to this device.');
 }
 
-/** Another move for the prompt on screen only: the round, the store and the host stay as they are. */
-export function swapPromptMove(props: Props): void {
-  const { appState, promptMove, setPromptMove } = props;
-  if (!promptMove) return;
-  setPromptMove(pickNextExercise(appState.exercises, appState.activities, promptMove.id, Math.random, appState.selection));
-}
-
-export function snoozePrompt(props: Props): Promise<void> {
-  const { repository, appState, runBusy } = props;
-  const day = appState.day;
+export function snoozePrompt({ repository, runBusy }: AccountWrites, day: Day | null): Promise<void> {
   if (!day) return Promise.resolve();
   return runBusy(async () => {
     await repository.save({
@@ -54,8 +44,7 @@ export function snoozePrompt(props: Props): Promise<void> {
   }, 'Snoozed for 10 active minutes.');
 }
 
-export function dismissOnboarding(props: Props): Promise<void> {
-  const { repository, appState, runBusy } = props;
-  const preferences = { ...appState.preferences, onboarding: true };
+export function dismissOnboarding({ repository, runBusy }: AccountWrites, stored: Preferences): Promise<void> {
+  const preferences = { ...stored, onboarding: true };
   return runBusy(() => repository.save({ collection: 'settings', value: preferences }));
 }

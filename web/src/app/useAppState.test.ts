@@ -1,0 +1,131 @@
+// @vitest-environment jsdom
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { defaultAppState } from '../domain/defaults';
+import type { AppState } from '../domain/records';
+import { InMemoryRepository } from './testing/InMemoryRepository';
+import { useAppState } from './useAppState';
+
+function stateWithInterval(intervalMinutes: number): AppState {
+  const state = defaultAppState();
+  return { ...state, preferences: { ...state.preferences, intervalMinutes } };
+}
+
+/** The hook with a reload key and a busy flag the test sets, signed in to `repository`. */
+function signedInTo(repository: InMemoryRepository) {
+  const shown = { busy: false, errors: [] as string[] };
+  const hook = renderHook(({ reloadKey }) => useAppState({ reloadKey, isBusy: () => shown.busy, showError: (text) => shown.errors.push(text) }), {
+    initialProps: { reloadKey: 'Today' },
+  });
+  act(() => hook.result.current.switchAccount(repository));
+  return { ...hook, shown, interval: () => hook.result.current.appState.preferences.intervalMinutes };
+}
+
+const setVisibility = (state: 'visible' | 'hidden') =>
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+
+afterEach(() => {
+  Reflect.deleteProperty(document, 'visibilityState');
+});
+
+describe('reading the account’s state', () => {
+  it('reads it whole at sign-in and at each change of the reload key, keeping the newest read', async () => {
+    const repository = new InMemoryRepository('uid-sam', stateWithInterval(30));
+    repository.holdLoads();
+    const { rerender, interval } = signedInTo(repository);
+    await waitFor(() => expect(repository.heldLoadCount).toBe(1));
+    expect(interval()).toBe(60);
+
+    repository.stored.preferences.intervalMinutes = 45;
+    rerender({ reloadKey: 'Settings' });
+    await waitFor(() => expect(repository.heldLoadCount).toBe(2));
+    await act(async () => repository.releaseLoadAt(1));
+    expect(interval()).toBe(45);
+    // The older read answers last, with what is stored by then: it is dropped.
+    repository.stored.preferences.intervalMinutes = 20;
+    await act(async () => repository.releaseLoadAt(0));
+    expect(interval()).toBe(45);
+    expect(repository.loads).toEqual([true, true]);
+  });
+
+  it.each([
+    ['the window shows again', 'visibilitychange', 'visible', false, [true, true]],
+    ['the window gets the focus', 'focus', 'visible', false, [true, true]],
+    ['the window gets the focus while hidden', 'focus', 'hidden', false, [true]],
+    ['the window shows again while an action runs', 'visibilitychange', 'visible', true, [true]],
+  ] as const)('reads again when %s only if it is shown and idle', async (_label, event, visibility, busy, loads) => {
+    const repository = new InMemoryRepository('uid-sam');
+    const { shown } = signedInTo(repository);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    shown.busy = busy;
+    setVisibility(visibility);
+    const target = event === 'focus' ? window : document;
+    await act(async () => void target.dispatchEvent(new Event(event)));
+    expect(repository.loads).toEqual(loads);
+  });
+
+  it('shows why a read failed', async () => {
+    const repository = new InMemoryRepository('uid-sam');
+    repository.load = () => Promise.reject(new Error('Unable to reach your account.'));
+    const { shown } = signedInTo(repository);
+    await waitFor(() => expect(shown.errors).toEqual(['Unable to reach your account.']));
+  });
+});
+
+describe('a change of account', () => {
+  it('shows the defaults at once, drops the last account’s read in flight and stops following the window for it', async () => {
+    const sam = new InMemoryRepository('uid-sam', stateWithInterval(30));
+    sam.holdLoads();
+    const { result, interval } = signedInTo(sam);
+    await waitFor(() => expect(sam.heldLoadCount).toBe(1));
+
+    // The read answers before the switch has been drawn.
+    await act(async () => {
+      result.current.switchAccount(null);
+      sam.releaseLoadAt(0);
+    });
+    expect([result.current.repository, interval()]).toEqual([null, 60]);
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    expect(sam.loads).toEqual([true]);
+  });
+});
+
+describe('after an action', () => {
+  it('reads the state again from the cache', async () => {
+    const repository = new InMemoryRepository('uid-sam');
+    const { result, interval } = signedInTo(repository);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    const preferences = { ...repository.stored.preferences, intervalMinutes: 25 };
+    await act(() => result.current.reloadingAfter(() => repository.save({ collection: 'settings', value: preferences })));
+    expect(repository.loads).toEqual([true, false]);
+    expect(interval()).toBe(25);
+  });
+
+  it('reads nothing when the account changed while the action ran', async () => {
+    const sam = new InMemoryRepository('uid-sam');
+    const { result } = signedInTo(sam);
+    await waitFor(() => expect(sam.loads).toEqual([true]));
+    const { reloadingAfter, switchAccount } = result.current;
+    const alex = new InMemoryRepository('uid-alex');
+    await act(() => reloadingAfter(async () => switchAccount(alex)));
+    expect(sam.loads).toEqual([true]);
+  });
+});
+
+describe('the reminder’s fresh look at the day', () => {
+  it('takes the fresh day and preferences into the state, and refuses once the account has changed', async () => {
+    const repository = new InMemoryRepository('uid-sam', stateWithInterval(30));
+    const { result, interval } = signedInTo(repository);
+    await waitFor(() => expect(interval()).toBe(30));
+    repository.stored.preferences.intervalMinutes = 25;
+    const { refreshReminderState } = result.current;
+
+    const fresh = await act(() => refreshReminderState());
+    expect([fresh.preferences.intervalMinutes, interval()]).toEqual([25, 25]);
+
+    act(() => result.current.switchAccount(new InMemoryRepository('uid-alex')));
+    await expect(refreshReminderState()).rejects.toThrow('The account changed.');
+    act(() => result.current.switchAccount(null));
+    await expect(result.current.refreshReminderState()).rejects.toThrow('Sign in to check your day.');
+  });
+});

@@ -1,0 +1,60 @@
+import { useState, type FormEvent } from 'react';
+import type { WelcomeMode } from '../pages/WelcomePage';
+import type { ShellServices } from './shellServices';
+import type { RunBusy } from './useBusyRunner';
+
+export const resetSentText = 'If an account matches that email, a reset link is on its way.';
+
+type SignInServices = Pick<ShellServices, 'loadCloudModule' | 'syncReminder'>;
+
+/** Signing in from the welcome form or with Google, and signing out. */
+export function useSignInActions({ loadCloudModule, syncReminder }: SignInServices, runBusy: RunBusy) {
+  const [welcomeMode, setWelcomeMode] = useState<WelcomeMode>('login');
+
+  async function submitWelcome(event: FormEvent<HTMLFormElement>): Promise<void> {
+    event.preventDefault();
+    const form = new FormData(event.currentTarget);
+    const mode = welcomeMode;
+    await runBusy(
+      async () => {
+        const cloud = await loadCloudModule();
+        const email = String(form.get('email') ?? '');
+        const password = String(form.get('password') ?? '');
+        if (mode === 'reset') {
+          await cloud.resetPassword(email);
+          setWelcomeMode('login');
+        } else if (mode === 'register') {
+          await cloud.register(email, password);
+        } else {
+          await cloud.login(email, password);
+        }
+      },
+      mode === 'reset' ? resetSentText : '',
+    );
+  }
+
+  async function signInWithGoogle(): Promise<void> {
+    await runBusy(async () => {
+      const cloud = await loadCloudModule();
+      await cloud.loginGoogle();
+    });
+  }
+
+  async function signOut(): Promise<void> {
+    await runBusy(async () => {
+      // Leaving the account matters more than the host reminder: sign out
+      // even when cancelling fails, then report that failure.
+      let cancelFailure: { failure: unknown } | null = null;
+      try {
+        await syncReminder(null);
+      } catch (failure) {
+        cancelFailure = { failure };
+      }
+      const cloud = await loadCloudModule();
+      await cloud.logout();
+      if (cancelFailure) throw cancelFailure.failure;
+    });
+  }
+
+  return { welcomeMode, setWelcomeMode, submitWelcome, signInWithGoogle, signOut };
+}
