@@ -1,6 +1,6 @@
 #include "context/page_serving.h"
 
-#include "context/percent_decoding.h"
+#include "text/percent_decoding.h"
 
 namespace kinetta {
 namespace {

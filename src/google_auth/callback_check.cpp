@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "google_auth/form_urlencoded.h"
-#include "google_auth/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace kinetta {
 namespace {

@@ -1,6 +1,6 @@
 #include "google_auth/form_urlencoded.h"
 
-#include "google_auth/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace kinetta {
 namespace {

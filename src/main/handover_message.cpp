@@ -1,6 +1,6 @@
 #include "main/handover_message.h"
 
-#include "context/percent_decoding.h"
+#include "text/percent_decoding.h"
 
 namespace kinetta {
 

@@ -1,7 +1,7 @@
 #include "voice/voice_preparation.h"
 
-#include "voice/checked_lock.h"
-#include "voice/unicode_text.h"
+#include "text/unicode_text.h"
+#include "threading/checked_lock.h"
 #include "voice/voice_cache_pruning.h"
 #include "voice/voice_file_name.h"
 #include "voice/voice_texts.h"

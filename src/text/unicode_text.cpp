@@ -1,4 +1,4 @@
-#include "voice/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "context/percent_decoding.h"
+#include "text/percent_decoding.h"
 
 namespace kinetta {
 namespace {

@@ -1,4 +1,4 @@
-#include "google_auth/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace kinetta {
 namespace {
