@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "text/unicode_text.h"
+#include "text/utf8.h"
 #include "threading/checked_lock.h"
 #include "voice/voice_texts.h"
 
