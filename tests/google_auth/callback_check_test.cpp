@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include "google_auth/google_sign_in_settings.h"
+#include "google_auth/google_sign_in_build_settings.h"
 #include "google_auth/loopback_listener.h"
 
 namespace kinetta {
