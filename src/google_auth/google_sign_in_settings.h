@@ -1,6 +1,6 @@
 #pragma once
-// What a sign-in uses, and its limits; google_sign_in_build_settings.h (generated
-// from its template) holds the values this build was configured with.
+// What a sign-in uses, and its limits; the header generated from
+// google_sign_in_build_values.h.in gives the values this build was configured with.
 
 #include <chrono>
 #include <string>

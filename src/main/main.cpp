@@ -11,7 +11,7 @@
 #include "context/app_config.generated.h"
 #include "context/embedded_page_files.h"
 #include "google_auth/google_sign_in.h"
-#include "google_auth/google_sign_in_build_settings.h"
+#include "google_sign_in_build_values.h"
 #include "main/app_main.h"
 #include "main/dispatcher.h"
 #include "main/handover_message.h"

@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 SECRET = "GOCSPX-only-in-the-header_0123456789"
-HEADER = os.path.join("src", "google_auth", "generated", "google_auth", "google_sign_in_build_settings.h")
+HEADER = os.path.join("src", "google_auth", "generated", "google_sign_in_build_values.h")
 
 
 def configure(cmake, source, build, page, settings=None, definitions=()):
