@@ -1,6 +1,7 @@
 #include "context/page_serving.h"
 
-#include "context/percent_decoding.h"
+#include "text/percent_decoding.h"
+#include "text/utf8.h"
 
 namespace kinetta {
 namespace {
@@ -16,7 +17,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 std::string resolve_page_path(const PageFiles& files, std::string_view target) {
     std::string_view path = target.substr(0, target.find_first_of("?#"));
     if (ends_with(path, "/")) path.remove_suffix(1);
-    std::string p = percent_decode_lossy(path);
+    std::string p = replace_invalid_utf8(percent_decode(path), Utf8Replacement::each_invalid_byte);
     if (!p.empty() && p.front() == '/') p.erase(0, 1);
     if (p.empty()) return std::string(start_page);
 

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "google_auth/form_urlencoded.h"
-#include "google_auth/utf8_text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace kinetta {
 namespace {
@@ -32,7 +33,8 @@ std::vector<std::string_view> first_words(std::string_view line, std::size_t wan
     std::size_t word_start = std::string_view::npos;
     for (std::size_t position = 0; position < line.size() && words.size() < wanted;) {
         const std::size_t start = position;
-        const bool blank = is_white_space(next_code_point(line, position));
+        const auto code_point = next_code_point(line, position);
+        const bool blank = code_point && is_white_space(*code_point);
         if (blank && word_start != std::string_view::npos) {
             words.push_back(line.substr(word_start, start - word_start));
             word_start = std::string_view::npos;
@@ -86,7 +88,8 @@ std::string_view query_of(std::string_view target) {
 CallbackOutcome check_callback(std::string_view request_bytes, std::uint16_t port,
                                std::string_view state) {
     const CallbackOutcome invalid{};
-    const std::string text = decode_utf8_lossy(request_bytes);
+    const std::string text =
+        replace_invalid_utf8(request_bytes, Utf8Replacement::each_maximal_subpart);
     const std::vector<std::string_view> lines = split_lines(text);
     const std::vector<std::string_view> words =
         lines.empty() ? std::vector<std::string_view>{} : first_words(lines.front(), 2);

@@ -1,6 +1,9 @@
 #include "google_auth/form_urlencoded.h"
 
-#include "google_auth/utf8_text.h"
+#include <algorithm>
+
+#include "text/percent_decoding.h"
+#include "text/utf8.h"
 
 namespace kinetta {
 namespace {
@@ -26,30 +29,11 @@ void append_encoded(std::string& out, std::string_view text) {
     }
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
+// "+" stands for a space; an escaped "+" is "%2B", so the order is safe.
 std::string decode_piece(std::string_view piece) {
-    std::string bytes;
-    bytes.reserve(piece.size());
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        const char c = piece[i];
-        if (c == '+') {
-            bytes.push_back(' ');
-        } else if (c == '%' && i + 2 < piece.size() && hex_value(piece[i + 1]) >= 0 &&
-                   hex_value(piece[i + 2]) >= 0) {
-            bytes.push_back(
-                static_cast<char>(hex_value(piece[i + 1]) * 16 + hex_value(piece[i + 2])));
-            i += 2;
-        } else {
-            bytes.push_back(c);
-        }
-    }
-    return decode_utf8_lossy(bytes);
+    std::string spaced(piece);
+    std::replace(spaced.begin(), spaced.end(), '+', ' ');
+    return replace_invalid_utf8(percent_decode(spaced), Utf8Replacement::each_maximal_subpart);
 }
 
 }  // namespace

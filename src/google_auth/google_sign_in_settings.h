@@ -1,5 +1,6 @@
 #pragma once
-// What one build of the program signs in with, and the limits of a sign-in.
+// What a sign-in uses, and its limits; the header generated from
+// google_sign_in_build_values.h.in gives the values this build was configured with.
 
 #include <chrono>
 #include <string>
@@ -17,8 +18,5 @@ struct GoogleSignInSettings {
 
     bool has_client_credentials() const { return !client_id.empty() && !client_secret.empty(); }
 };
-
-// The values this build was configured with.
-GoogleSignInSettings google_sign_in_build_settings();
 
 }  // namespace kinetta

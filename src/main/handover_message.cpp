@@ -1,6 +1,6 @@
 #include "main/handover_message.h"
 
-#include "context/percent_decoding.h"
+#include "text/utf8.h"
 
 namespace kinetta {
 
@@ -16,7 +16,8 @@ std::string encode_handover(const Handover& handover) {
 }
 
 Handover decode_handover(std::string_view data) {
-    const std::string text = utf8_lossy(data.substr(0, data.find('\0')));
+    const std::string text =
+        replace_invalid_utf8(data.substr(0, data.find('\0')), Utf8Replacement::each_invalid_byte);
 
     Handover handover;
     std::size_t start = 0;

@@ -15,6 +15,7 @@
 #include "context/app_context.h"
 #include "context/embedded_page_files.h"
 #include "google_auth/google_sign_in.h"
+#include "google_sign_in_build_values.h"
 #include "main/app_shell.h"
 #include "main/dispatcher.h"
 #include "main/dispatcher_page_channel.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "voice/checked_lock.h"
-#include "voice/unicode_text.h"
+#include "text/utf8.h"
+#include "threading/checked_lock.h"
 #include "voice/voice_texts.h"
 
 namespace kinetta {

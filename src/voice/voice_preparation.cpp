@@ -1,7 +1,8 @@
 #include "voice/voice_preparation.h"
 
-#include "voice/checked_lock.h"
-#include "voice/unicode_text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "threading/checked_lock.h"
 #include "voice/voice_cache_pruning.h"
 #include "voice/voice_file_name.h"
 #include "voice/voice_texts.h"

@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "program")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
 
 from audio_sink import NullAudioSink  # noqa: E402
 from desktop_session import NotificationServer, TrayHost  # noqa: E402

@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include "google_auth/google_sign_in_settings.h"
 #include "google_auth/loopback_listener.h"
+#include "google_sign_in_build_values.h"
 
 namespace kinetta {
 namespace {

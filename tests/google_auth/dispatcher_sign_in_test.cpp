@@ -8,18 +8,18 @@
 #include <mutex>
 #include <thread>
 
-#include "fakes/fake_audio_player.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_file_system.h"
-#include "fakes/fake_notifier.h"
-#include "fakes/fake_speech_engine.h"
-#include "fakes/posted_work_loop.h"
 #include "google_auth/fake_browser.h"
 #include "google_auth/google_sign_in.h"
 #include "google_auth/local_token_endpoint.h"
 #include "google_auth/sign_in_fakes.h"
 #include "main/dispatcher.h"
 #include "main/host_commands.h"
+#include "support/fake_audio_player.h"
+#include "support/fake_clock.h"
+#include "support/fake_file_system.h"
+#include "support/fake_notifier.h"
+#include "support/fake_speech_engine.h"
+#include "support/posted_work_loop.h"
 
 namespace kinetta {
 namespace {

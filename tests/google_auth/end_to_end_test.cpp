@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_clock.h"
 #include "google_auth/code_challenge.h"
 #include "google_auth/fake_browser.h"
 #include "google_auth/form_urlencoded.h"
 #include "google_auth/google_sign_in.h"
 #include "google_auth/local_token_endpoint.h"
 #include "google_auth/sign_in_fakes.h"
+#include "support/fake_clock.h"
 
 namespace kinetta {
 namespace {

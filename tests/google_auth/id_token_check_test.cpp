@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_clock.h"
 #include "google_auth/sign_in_fakes.h"
+#include "support/fake_clock.h"
 
 namespace kinetta {
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "google_auth/https_test_routing.h"
-#include "google_auth/temporary_directory.h"
 #include "google_auth/throwaway_ca.h"
 #include "platform/unique_fd.h"
+#include "support/temporary_directory.h"
 
 namespace kinetta::testing {
 

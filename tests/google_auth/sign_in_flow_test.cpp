@@ -5,12 +5,12 @@
 
 #include <future>
 
-#include "fakes/fake_clock.h"
 #include "google_auth/code_challenge.h"
 #include "google_auth/fake_browser.h"
 #include "google_auth/form_urlencoded.h"
 #include "google_auth/google_sign_in.h"
 #include "google_auth/sign_in_fakes.h"
+#include "support/fake_clock.h"
 
 extern char** environ;
 

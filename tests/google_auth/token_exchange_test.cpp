@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_clock.h"
 #include "google_auth/local_token_endpoint.h"
 #include "google_auth/loopback_sockets.h"
 #include "google_auth/sign_in_fakes.h"
+#include "support/fake_clock.h"
 
 namespace kinetta {
 namespace {

@@ -7,14 +7,14 @@
 #include <functional>
 #include <variant>
 
-#include "fakes/fake_audio_player.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_file_system.h"
-#include "fakes/fake_host_events.h"
-#include "fakes/fake_notifier.h"
-#include "fakes/fake_speech_engine.h"
+#include "main/fake_host_events.h"
 #include "main/scheduler.h"
 #include "main/scheduler_thread.h"
+#include "support/fake_audio_player.h"
+#include "support/fake_clock.h"
+#include "support/fake_file_system.h"
+#include "support/fake_notifier.h"
+#include "support/fake_speech_engine.h"
 #include "voice/voice_file_name.h"
 
 namespace kinetta::testing {

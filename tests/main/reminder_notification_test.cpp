@@ -3,8 +3,8 @@
 // the bus.
 #include <gtest/gtest.h>
 
+#include "main/notification_monitor.h"
 #include "platform/linux/libnotify_notifier.h"
-#include "support/notification_monitor.h"
 
 namespace kinetta::testing {
 namespace {

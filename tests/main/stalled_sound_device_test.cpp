@@ -6,15 +6,15 @@
 
 #include <thread>
 
-#include "fakes/fake_clock.h"
-#include "fakes/fake_host_events.h"
-#include "fakes/fake_notifier.h"
-#include "fakes/fake_speech_engine.h"
-#include "google_auth/temporary_directory.h"
+#include "main/fake_host_events.h"
 #include "main/scheduler.h"
 #include "main/scheduler_thread.h"
 #include "platform/linux/posix_file_system.h"
-#include "voice/sink_probe.h"
+#include "support/fake_clock.h"
+#include "support/fake_notifier.h"
+#include "support/fake_speech_engine.h"
+#include "support/sink_probe.h"
+#include "support/temporary_directory.h"
 #include "voice/voice_file_name.h"
 
 namespace kinetta {

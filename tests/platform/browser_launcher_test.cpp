@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "google_auth/temporary_directory.h"
 #include "platform/linux/webkit_environment.h"
+#include "support/temporary_directory.h"
 
 namespace kinetta {
 namespace {

@@ -14,14 +14,14 @@
 #include <iostream>
 #include <mutex>
 
-#include "fakes/posted_work_loop.h"
-#include "google_auth/temporary_directory.h"
 #include "main/dispatcher.h"
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/thread_pool_task_runner.h"
 #include "platform/thread_budget.h"
+#include "support/posted_work_loop.h"
+#include "support/temporary_directory.h"
 #include "voice/reminder_voice.h"
 #include "voice/voice_file_name.h"
 #include "voice/voice_texts.h"

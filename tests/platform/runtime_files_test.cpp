@@ -11,10 +11,10 @@
 #include <fstream>
 #include <optional>
 
-#include "google_auth/temporary_directory.h"
 #include "platform/data_dirs.h"
 #include "platform/linux/icon_file.h"
 #include "platform/unique_fd.h"
+#include "support/temporary_directory.h"
 
 namespace kinetta {
 namespace {

@@ -19,10 +19,10 @@
 #include <sstream>
 #include <thread>
 
-#include "google_auth/temporary_directory.h"
 #include "platform/linux/handover_frame.h"
 #include "platform/linux/unix_single_instance.h"
 #include "platform/unique_fd.h"
+#include "support/temporary_directory.h"
 
 namespace kinetta {
 namespace {

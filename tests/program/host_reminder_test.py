@@ -9,8 +9,10 @@ import os
 import sys
 import tempfile
 
-from desktop_session import NotificationServer, TrayHost, wait_for
-from webdriver_session import WebDriverSession
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from desktop_session import NotificationServer, TrayHost, wait_for  # noqa: E402
+from webdriver_session import WebDriverSession  # noqa: E402
 
 # Page-side steps through the injected bridge, as the page's own modules use it.
 PAGE_HELPERS = """

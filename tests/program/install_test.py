@@ -15,9 +15,11 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_session import NotificationServer, TrayHost, visible_windows, wait_for, window_class
-from host_reminder_test import PAGE_HELPERS, run_async
-from webdriver_session import WebDriverSession
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from desktop_session import NotificationServer, TrayHost, visible_windows, wait_for, window_class  # noqa: E402
+from host_reminder_test import PAGE_HELPERS, run_async  # noqa: E402
+from webdriver_session import WebDriverSession  # noqa: E402
 
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 

@@ -9,7 +9,9 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_session import TrayHost, request_close, visible_windows, wait_for, window_class, window_size
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from desktop_session import TrayHost, request_close, visible_windows, wait_for, window_class, window_size  # noqa: E402
 
 
 def painted(shot):

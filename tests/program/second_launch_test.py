@@ -15,7 +15,9 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_session import request_close, visible_windows, wait_for
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from desktop_session import request_close, visible_windows, wait_for  # noqa: E402
 
 FD_LIMIT = 1024
 

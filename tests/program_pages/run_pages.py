@@ -14,7 +14,7 @@ import tempfile
 import time
 import traceback
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from desktop_session import NotificationServer, TrayHost, clipboard_text, set_clipboard_text, wait_for  # noqa: E402
 from fixed_port_cloud import LocalCloud  # noqa: E402

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "fakes/fake_audio_player.h"
-#include "google_auth/temporary_directory.h"
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/posix_file_system.h"
+#include "support/fake_audio_player.h"
+#include "support/temporary_directory.h"
 #include "voice/reminder_voice.h"
 
 namespace kinetta {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_speech_engine.h"
-#include "google_auth/temporary_directory.h"
 #include "platform/linux/posix_file_system.h"
+#include "support/fake_speech_engine.h"
+#include "support/temporary_directory.h"
 #include "voice/voice_preparation.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "google_auth/temporary_directory.h"
-#include "voice/sink_probe.h"
+#include "support/sink_probe.h"
+#include "support/temporary_directory.h"
 
 namespace kinetta {
 namespace {

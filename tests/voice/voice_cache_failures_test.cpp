@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "fakes/fake_audio_player.h"
-#include "fakes/fake_file_system.h"
-#include "fakes/fake_speech_engine.h"
+#include "support/fake_audio_player.h"
+#include "support/fake_file_system.h"
+#include "support/fake_speech_engine.h"
 #include "support/watched_thread.h"
 #include "voice/reminder_voice.h"
 #include "voice/voice_file_name.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_audio_player.h"
-#include "fakes/fake_speech_engine.h"
-#include "google_auth/temporary_directory.h"
 #include "platform/linux/posix_file_system.h"
+#include "support/fake_audio_player.h"
+#include "support/fake_speech_engine.h"
+#include "support/temporary_directory.h"
 #include "voice/reminder_voice.h"
 
 namespace kinetta::testing {
