@@ -17,6 +17,10 @@ public:
     AppIndicatorTray(const std::string& identifier, TraySettings settings)
         : settings_(std::move(settings)) {
         const std::string icon = application_icon(identifier, settings_.icon_png);
+        // The indicator fetches the session bus and watches for the tray host at
+        // once; when the host's answer comes first it never registers and the
+        // icon stays away. With the bus already open its own fetch ends first.
+        session_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         indicator_ = app_indicator_new(identifier.c_str(), icon.c_str(),
                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         app_indicator_set_title(indicator_, settings_.tooltip.c_str());
@@ -40,7 +44,10 @@ public:
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     }
 
-    ~AppIndicatorTray() override { g_object_unref(indicator_); }
+    ~AppIndicatorTray() override {
+        g_object_unref(indicator_);
+        if (session_bus_) g_object_unref(session_bus_);
+    }
 
 private:
     static void on_item_activated(GtkMenuItem*, gpointer user_data) {
@@ -49,6 +56,7 @@ private:
     }
 
     TraySettings settings_;
+    GDBusConnection* session_bus_ = nullptr;
     AppIndicator* indicator_ = nullptr;
     GtkWidget* menu_ = nullptr;
     GtkWidget* first_item_ = nullptr;

@@ -39,6 +39,7 @@ public:
             g_unix_signal_add(signal_number, on_stop_signal, this);
         }
         gtk_main();
+        flush_session_bus();
         return exit_code_;
     }
 
@@ -48,6 +49,15 @@ public:
     }
 
 private:
+    // The process leaves without tearing down, so answers still queued on the
+    // session bus (the tray menu's reply to the click on quit) are sent first.
+    static void flush_session_bus() {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!bus) return;
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+
     static gboolean on_stop_signal(gpointer user_data) {
         static_cast<GtkDesktop*>(user_data)->quit(0);
         return G_SOURCE_REMOVE;
