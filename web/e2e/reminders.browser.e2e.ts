@@ -1,8 +1,8 @@
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import appConfig from '../../app.config.json' with { type: 'json' };
+import { bundleHarness } from './support/bundleHarness';
 import { launchChromium, type BrowserSession } from './support/chromium';
 
 // The browser path of the reminder planner in Debian's Chromium, with the
@@ -12,29 +12,18 @@ const origin = 'http://localhost:4173';
 const entry = fileURLToPath(new URL('./reminders.browser.entry.ts', import.meta.url));
 const noHost = fileURLToPath(new URL('./reminders.noHost.ts', import.meta.url));
 
-async function bundleHarness(): Promise<string> {
-  const output = await build({
-    configFile: false,
-    logLevel: 'silent',
-    define: { __KNT_DESKTOP_PLATFORM__: JSON.stringify(appConfig.platform.name) },
-    resolve: { alias: [{ find: /^.*\/platform\/hostChannel$|^\.\/hostChannel$|^\.\.\/platform\/hostChannel$/, replacement: noHost }] },
-    build: { write: false, minify: false, lib: { entry, formats: ['es'], fileName: 'harness' } },
-  });
-  const results = Array.isArray(output) ? output : [output];
-  for (const result of results) {
-    if (!('output' in result)) continue;
-    const chunk = result.output.find((item) => item.type === 'chunk' && item.isEntry);
-    if (chunk && chunk.type === 'chunk') return chunk.code;
-  }
-  throw new Error('The reminder harness did not build');
-}
+// The desktop bridge is swapped for one the browser path must never reach.
+const harnessConfig = {
+  define: { __KNT_DESKTOP_PLATFORM__: JSON.stringify(appConfig.platform.name) },
+  resolve: { alias: [{ find: /^.*\/platform\/hostChannel$|^\.\/hostChannel$|^\.\.\/platform\/hostChannel$/, replacement: noHost }] },
+};
 
 let session: BrowserSession;
 let page: Page;
 let harness: string;
 
 beforeAll(async () => {
-  harness = await bundleHarness();
+  harness = await bundleHarness(entry, harnessConfig, 'reminder');
   session = await launchChromium();
   await session.context.grantPermissions(['notifications'], { origin });
   await session.context.route(`${origin}/**`, (route) =>

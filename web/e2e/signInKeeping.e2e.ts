@@ -1,8 +1,8 @@
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import appConfig from '../../app.config.json' with { type: 'json' };
+import { bundleHarness } from './support/bundleHarness';
 import { startPageSession, type PageSession } from './support/pageSession';
 
 // The signed-in user as the page keeps it, in Debian's Chromium against the
@@ -11,22 +11,8 @@ import { startPageSession, type PageSession } from './support/pageSession';
 
 const entry = fileURLToPath(new URL('./signInKeeping.entry.ts', import.meta.url));
 const storageKey = `firebase:authUser:${appConfig.cloud.apiKey}:[DEFAULT]`;
+const harnessConfig = { define: { __KNT_APP_CONFIG__: JSON.stringify(appConfig) } };
 const account = { email: `kept.${Date.now()}@example.com`, password: 'a patient password' };
-
-async function bundleHarness(): Promise<string> {
-  const output = await build({
-    configFile: false,
-    logLevel: 'silent',
-    define: { __KNT_APP_CONFIG__: JSON.stringify(appConfig) },
-    build: { write: false, minify: false, lib: { entry, formats: ['es'], fileName: 'harness' } },
-  });
-  for (const result of Array.isArray(output) ? output : [output]) {
-    if (!('output' in result)) continue;
-    const chunk = result.output.find((item) => item.type === 'chunk' && item.isEntry);
-    if (chunk && chunk.type === 'chunk') return chunk.code;
-  }
-  throw new Error('The sign-in harness did not build');
-}
 
 /** Where the page's origin holds the signed-in user: IndexedDB, local storage, both or neither. */
 function keptIn(page: Page): Promise<{ indexedDb: boolean; localStorage: boolean }> {
@@ -58,7 +44,7 @@ let page: Page;
 let harness: string;
 
 beforeAll(async () => {
-  [session, harness] = await Promise.all([startPageSession(), bundleHarness()]);
+  [session, harness] = await Promise.all([startPageSession(), bundleHarness(entry, harnessConfig, 'sign-in')]);
   // A blank page of the page's own origin, which shares its storage.
   await session.browser.context.route(`${session.server.origin}/blank`, (route) =>
     route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>blank</title>' }),
