@@ -1,9 +1,10 @@
 import type { Page, Request, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import appConfig from '../../app.config.json' with { type: 'json' };
 import { artifactPath } from './support/artifacts';
 import type { DevCloud } from './support/devCloud';
-import { startPageSession, type PageSession } from './support/pageSession';
+import { pageSessionForFile } from './support/filePageSession';
+import type { PageSession } from './support/pageSession';
 import type { PageServer } from './support/serveDist';
 import { accountId, openSignedIn } from './todayActivitySupport';
 
@@ -18,22 +19,15 @@ const connectionsUrl = '**/api/mcp/connections';
 
 let cloud: DevCloud;
 let server: PageServer;
-let session: PageSession;
 let browser: PageSession['browser'];
 let page: Page;
 let uid: string;
 
-beforeAll(async () => {
-  session = await startPageSession();
+pageSessionForFile(async (session, opened) => {
   ({ cloud, server, browser } = session);
-  page = await browser.context.newPage();
-  page.setDefaultTimeout(20_000);
+  page = opened;
   await openSignedIn(page, server.origin, account, true);
   uid = await accountId(cloud, account);
-});
-
-afterAll(async () => {
-  await session?.close();
 });
 
 async function standIn<T>(path: 'requests' | 'connections', body: object): Promise<T> {

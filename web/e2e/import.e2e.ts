@@ -2,12 +2,12 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import appConfig from '../../app.config.json' with { type: 'json' };
 import { exportWorkspace, generatedExport, historyRow, slatebookFile, uuidOf } from '../src/domain/import/testing/exportFixture';
 import { artifactPath } from './support/artifacts';
 import type { DevCloud } from './support/devCloud';
-import { startPageSession, type PageSession } from './support/pageSession';
+import { pageSessionForFile } from './support/filePageSession';
 import type { PageServer } from './support/serveDist';
 import { accountId, openSignedIn } from './todayActivitySupport';
 
@@ -17,22 +17,17 @@ const history = generatedExport(250);
 
 let cloud: DevCloud;
 let server: PageServer;
-let session: PageSession;
-let browser: PageSession['browser'];
 let page: Page;
 let uid: string;
 let scratch: string;
 
-beforeAll(async () => {
-  session = await startPageSession();
-  ({ cloud, server, browser } = session);
-  page = await browser.context.newPage();
-  page.setDefaultTimeout(20_000);
+pageSessionForFile((session, opened) => {
+  ({ cloud, server } = session);
+  page = opened;
   scratch = mkdtempSync(join(tmpdir(), 'kinetta-import-'));
 });
 
-afterAll(async () => {
-  await session?.close();
+afterAll(() => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 

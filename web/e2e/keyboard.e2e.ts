@@ -1,8 +1,9 @@
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { generatedExport } from '../src/domain/import/testing/exportFixture';
 import { artifactPath } from './support/artifacts';
-import { startPageSession, type PageSession } from './support/pageSession';
+import { pageSessionForFile } from './support/filePageSession';
+import type { PageSession } from './support/pageSession';
 import { openSignedIn } from './todayActivitySupport';
 
 const account = { email: `keyboard.${Date.now()}@example.com`, password: 'a patient password' };
@@ -12,14 +13,8 @@ const longName = 'Stretchingbythewindowbetweentwoverylongmeetings';
 let session: PageSession;
 let page: Page;
 
-beforeAll(async () => {
-  session = await startPageSession();
-  page = await session.browser.context.newPage();
-  page.setDefaultTimeout(20_000);
-});
-
-afterAll(async () => {
-  await session?.close();
+pageSessionForFile((started, opened) => {
+  [session, page] = [started, opened];
 });
 
 /** The focused element as a user would name it: its label, else its text; and the dialog it is in. */

@@ -1,8 +1,9 @@
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { artifactPath } from './support/artifacts';
 import { fakeGoogleIdToken, hostCalls } from './support/fakeHostBridge';
-import { startPageSession, type PageSession } from './support/pageSession';
+import { pageSessionForFile } from './support/filePageSession';
+import type { PageSession } from './support/pageSession';
 
 const widths = [380, 761, 1151, 1500] as const;
 const email = `sam.${Date.now()}@example.com`;
@@ -31,14 +32,8 @@ async function columns(page: Page, selector: string): Promise<string[]> {
 let session: PageSession;
 let page: Page;
 
-beforeAll(async () => {
-  session = await startPageSession();
-  page = await session.browser.context.newPage();
-  page.setDefaultTimeout(20_000);
-});
-
-afterAll(async () => {
-  await session?.close();
+pageSessionForFile((started, opened) => {
+  [session, page] = [started, opened];
 });
 
 async function openWelcome() {

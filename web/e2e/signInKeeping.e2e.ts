@@ -1,9 +1,10 @@
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import appConfig from '../../app.config.json' with { type: 'json' };
 import { bundleHarness } from './support/bundleHarness';
-import { startPageSession, type PageSession } from './support/pageSession';
+import { pageSessionForFile } from './support/filePageSession';
+import type { PageSession } from './support/pageSession';
 
 // The signed-in user as the page keeps it, in Debian's Chromium against the
 // built page and the local Auth emulator: a user whom an earlier version kept
@@ -43,14 +44,13 @@ let session: PageSession;
 let page: Page;
 let harness: string;
 
-beforeAll(async () => {
-  [session, harness] = await Promise.all([startPageSession(), bundleHarness(entry, harnessConfig, 'sign-in')]);
+pageSessionForFile(async (started, opened) => {
+  [session, page] = [started, opened];
+  harness = await bundleHarness(entry, harnessConfig, 'sign-in');
   // A blank page of the page's own origin, which shares its storage.
   await session.browser.context.route(`${session.server.origin}/blank`, (route) =>
     route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>blank</title>' }),
   );
-  page = await session.browser.context.newPage();
-  page.setDefaultTimeout(20_000);
   // Every interval the page sets, by its period.
   await page.addInitScript(() => {
     const periods: number[] = [];
@@ -61,10 +61,6 @@ beforeAll(async () => {
     }) as typeof window.setInterval;
     Object.assign(window, { intervalPeriods: periods });
   });
-});
-
-afterAll(async () => {
-  await session?.close();
 });
 
 const intervalPeriods = () => page.evaluate(() => (window as unknown as { intervalPeriods: number[] }).intervalPeriods);
