@@ -31,7 +31,7 @@ export const skippedText = 'Skipped. Another nudge next time.';
 export function useDuePrompt(inputs: DuePromptInputs): DuePrompt & { forget(): void } {
   const { appState, repository, isDueNow, holdsReminders, plannedExercise, runBusy } = inputs;
   const [heldMove, setHeldMove] = useState<Exercise | null>(null);
-  // Named during render, so the tick on which the reminder falls due already shows its move.
+  // Named during render, so the render on which the reminder falls due already shows its move.
   const move = isDueNow ? (heldMove ?? plannedExercise(appState) ?? null) : null;
 
   async function complete(status: ActivityStatus): Promise<void> {

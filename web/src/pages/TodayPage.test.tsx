@@ -85,7 +85,7 @@ describe('the day card', () => {
     expect(dayButtons()).toEqual(buttons);
   });
 
-  it('counts whole minutes rounded up, once a second, and turns due at the first tick after zero', async () => {
+  it('counts whole minutes rounded up, and turns due once none are left', async () => {
     await renderSignedIn(stateOnClock({ day: workingDay(60_001) }));
     expect(figure()).toBe('2 min');
     advanceClock(1000);
@@ -99,7 +99,7 @@ describe('the day card', () => {
     expect(textOf('.stats article:nth-child(2) strong')).toBe('0h 31mbreaks excluded');
   });
 
-  it('names the planned move on the very tick the reminder falls due, never “Add a move” first', async () => {
+  it('names the planned move on the very render the reminder falls due, never “Add a move” first', async () => {
     await renderSignedIn(stateOnClock({ day: workingDay(1000) }));
     const seen: string[] = [];
     const observer = new MutationObserver((records) => collect(records));

@@ -38,7 +38,7 @@ export function useFakeClockPerTest(): void {
   });
 }
 
-/** Moves the fake clock on and lets the shell's one-second tick run. */
+/** Moves the fake clock on and lets every wake of the page's clock that falls due meanwhile run. */
 export function advanceClock(ms: number): void {
   act(() => {
     vi.advanceTimersByTime(ms);
