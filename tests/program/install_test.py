@@ -108,11 +108,8 @@ def check_notification(program, share, identity, notifications):
         wait_for("the start page", lambda: session.run("return !!document.querySelector('#root *')"))
         session.run(PAGE_HELPERS)
         before = len(notifications.shown)
-        # The page's own cancel at start-up can still drop the first one.
-        for _ in range(5):
-            result = run_async(session, "return await window.__knt.remind('Installed', 'Hello', true, null);")
-            if result.get("confirmed") is True:
-                break
+        # remind() schedules again when the page's own cancel at start-up drops it.
+        result = run_async(session, "return await window.__knt.remind('Installed', 'Hello', true, null);")
         assert result.get("confirmed") is True, result
         shown = wait_for("the notification", lambda: len(notifications.shown) > before and notifications.shown[-1])
         assert shown["icon"] == identity["identifier"], shown
