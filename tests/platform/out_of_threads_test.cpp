@@ -7,18 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 
 #include "main/dispatcher.h"
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/thread_pool_task_runner.h"
+#include "platform/task_gate.h"
 #include "platform/thread_budget.h"
 #include "support/posted_work_loop.h"
 #include "support/temporary_directory.h"
@@ -85,26 +82,6 @@ CommandAnswer prepare_through_the_pool(VoiceProgram& program, const std::string&
     ::_exit(answer == expected ? 0 : 1);
 }
 
-// Counts finished tasks for a waiting test thread.
-struct Finished {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-
-    std::function<void()> task() {
-        return [this] {
-            std::lock_guard lock(mutex);
-            ++count;
-            changed.notify_all();
-        };
-    }
-    // A safety net against a fault that would hang the test, not a timing.
-    bool wait_for(int expected) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return count == expected; });
-    }
-};
-
 class OutOfThreadsDeathTest : public ::testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -115,9 +92,9 @@ TEST_F(OutOfThreadsDeathTest, WithNoThreadToBeHadATaskIsRefusedAndNeverRuns) {
         {
             if (!testing::allow_only_further_threads(0)) ::_exit(2);
             ThreadPoolTaskRunner pool;
-            Finished finished;
+            testing::TaskGate finished(true);
             const Status spawned = pool.spawn(finished.task());
-            ::_exit(!spawned.ok() && finished.count == 0 ? 0 : 1);
+            ::_exit(!spawned.ok() && finished.done == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -127,11 +104,11 @@ TEST_F(OutOfThreadsDeathTest, WithOneThreadLeftEveryTaskIsQueuedAndRuns) {
         {
             if (!testing::allow_only_further_threads(1)) ::_exit(2);
             ThreadPoolTaskRunner pool(4);
-            Finished finished;
+            testing::TaskGate finished(true);
             for (int i = 0; i < 10; ++i) {
                 if (!pool.spawn(finished.task()).ok()) ::_exit(1);
             }
-            ::_exit(finished.wait_for(10) ? 0 : 1);
+            ::_exit(finished.wait_until([&] { return finished.done == 10; }) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
