@@ -19,6 +19,7 @@
 #include "platform/thread_budget.h"
 #include "support/posted_work_loop.h"
 #include "support/temporary_directory.h"
+#include "support/unused_commands.h"
 #include "voice/reminder_voice.h"
 #include "voice/voice_file_name.h"
 #include "voice/voice_texts.h"
@@ -44,20 +45,13 @@ struct VoiceProgram {
 
 // Answers prepare_reminder_voice through the dispatcher on the task pool.
 CommandAnswer prepare_through_the_pool(VoiceProgram& program, const std::string& text) {
-    struct VoiceCommands final : public ProgramCommands {
+    struct VoiceCommands final : public testing::UnusedCommands {
         ReminderVoice* voice;
-        Result<Json> google_sign_in() override { return make_error("unused"); }
-        Result<Json> confirm_reminder(const std::string&, bool) override { return false; }
-        Result<Json> schedule_reminder(const ScheduleReminderArguments&) override {
-            return nullptr;
-        }
-        Result<Json> stop_reminder_voice() override { return nullptr; }
         Result<Json> prepare_reminder_voice(const std::string& line) override {
             auto name = voice->prepare_reminder_voice(line);
             if (!name) return make_error(name.error());
             return Json(name.value());
         }
-        Result<Json> preview_reminder_voice(const std::string&) override { return nullptr; }
     } commands;
     commands.voice = &program.voice;
 
