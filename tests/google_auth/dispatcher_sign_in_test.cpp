@@ -3,17 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 #include "google_auth/fake_browser.h"
 #include "google_auth/google_sign_in.h"
 #include "google_auth/local_token_endpoint.h"
 #include "google_auth/sign_in_fakes.h"
 #include "main/dispatcher.h"
 #include "main/host_commands.h"
+#include "platform/linux/thread_pool_task_runner.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_system.h"
@@ -26,20 +22,6 @@ namespace {
 
 constexpr std::uint64_t now_seconds = 1'800'000'000;
 const std::string page_origin = "kinetta://localhost";
-
-class ThreadTasks final : public TaskRunner {
-  public:
-    ~ThreadTasks() override {
-        for (auto& thread : threads_) thread.join();
-    }
-    Status spawn(std::function<void()> task) override {
-        threads_.emplace_back(std::move(task));
-        return ok_status();
-    }
-
-  private:
-    std::vector<std::thread> threads_;
-};
 
 TEST(GoogleSignInThroughTheDispatcher, AnswersTheCheckedIdTokenAndBringsTheWindowBack) {
     testing::FakeBrowser browser({testing::Visit{[](const testing::OpenedAddress& a) {
@@ -67,7 +49,7 @@ TEST(GoogleSignInThroughTheDispatcher, AnswersTheCheckedIdTokenAndBringsTheWindo
     testing::PostedWorkLoop main_loop;
     std::optional<CommandAnswer> answer;
     {
-        ThreadTasks tasks;
+        ThreadPoolTaskRunner tasks;
         Dispatcher dispatcher(commands, tasks, main_loop, InvokeKey::generate(*random).value());
         const WebViewId view = dispatcher.add_web_view(page_origin, [](const std::string&) {});
         CommandRequest request;

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "support/unused_commands.h"
+
 namespace kinetta {
 namespace {
 
@@ -22,22 +24,9 @@ class NoTasks final : public TaskRunner {
     Status spawn(std::function<void()>) override { return make_error("no threads here"); }
 };
 
-class StopOnlyCommands final : public ProgramCommands {
+class StopOnlyCommands final : public testing::UnusedCommands {
   public:
-    Result<nlohmann::json> google_sign_in() override { return make_error("unused"); }
-    Result<nlohmann::json> confirm_reminder(const std::string&, bool) override {
-        return make_error("unused");
-    }
-    Result<nlohmann::json> schedule_reminder(const ScheduleReminderArguments&) override {
-        return make_error("unused");
-    }
     Result<nlohmann::json> stop_reminder_voice() override { return nlohmann::json(nullptr); }
-    Result<nlohmann::json> prepare_reminder_voice(const std::string&) override {
-        return make_error("unused");
-    }
-    Result<nlohmann::json> preview_reminder_voice(const std::string&) override {
-        return make_error("unused");
-    }
 };
 
 struct Wire : ::testing::Test {

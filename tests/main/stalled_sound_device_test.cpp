@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "main/fake_host_events.h"
 #include "main/scheduler.h"
 #include "main/scheduler_thread.h"
@@ -40,36 +38,30 @@ TEST(StalledSoundDevice, HoldsNeitherTheCallerNorTheReminderState) {
     Scheduler scheduler;
     ReminderServices services{clock, voice, notifier};
 
-    probe.hold_first_sound();
     std::vector<std::string> answers;
     const auto note = [&answers](const Status& status) {
         answers.push_back(status ? "ok" : status.error());
     };
-    bool calls_done = false;
-    std::thread page([&] {
-        note(voice.preview_reminder_voice(name));
-        probe.wait_until([](const Sinks&, bool holding) { return holding; });
-        note(schedule_reminder(scheduler, services, 1'000'000.0, "Time to move", "Stretch.", true,
-                               name, std::string("token-1")));
-        {
-            std::lock_guard lock(scheduler.mutex);
-            release_due_reminder(scheduler.state, clock, events);
-        }
-        const auto confirmed = confirm_reminder(scheduler, services, "token-1", true);
-        answers.push_back(confirmed.ok() && confirmed.value() ? "delivered" : "not delivered");
-        voice.stop_reminder_voice();
-        note(voice.preview_reminder_voice(name));
-        std::lock_guard lock(probe.mutex());
-        calls_done = true;
-        probe.changed().notify_all();
-    });
-
-    const bool returned_while_held =
-        probe.wait_until([&](const Sinks&, bool holding) { return calls_done && holding; });
-    const bool state_free = scheduler.mutex.try_lock();
-    if (state_free) scheduler.mutex.unlock();
-    probe.release_held();
-    page.join();
+    bool state_free = false;
+    const bool returned_while_held = probe.calls_return_while_held(
+        [&] {
+            note(voice.preview_reminder_voice(name));
+            probe.wait_until([](const Sinks&, bool holding) { return holding; });
+            note(schedule_reminder(scheduler, services, 1'000'000.0, "Time to move", "Stretch.",
+                                   true, name, std::string("token-1")));
+            {
+                std::lock_guard lock(scheduler.mutex);
+                release_due_reminder(scheduler.state, clock, events);
+            }
+            const auto confirmed = confirm_reminder(scheduler, services, "token-1", true);
+            answers.push_back(confirmed.ok() && confirmed.value() ? "delivered" : "not delivered");
+            voice.stop_reminder_voice();
+            note(voice.preview_reminder_voice(name));
+        },
+        [&] {
+            state_free = scheduler.mutex.try_lock();
+            if (state_free) scheduler.mutex.unlock();
+        });
 
     EXPECT_TRUE(returned_while_held) << "a call waited for the sound device";
     EXPECT_TRUE(state_free) << "the reminder state stayed locked";

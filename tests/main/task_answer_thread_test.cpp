@@ -13,6 +13,7 @@
 
 #include "main/dispatcher.h"
 #include "platform/linux/thread_pool_task_runner.h"
+#include "support/unused_commands.h"
 
 namespace kinetta {
 namespace {
@@ -21,14 +22,10 @@ using Json = nlohmann::json;
 
 constexpr const char* kOrigin = "kinetta://localhost";
 
-class AnsweringCommands final : public ProgramCommands {
+class AnsweringCommands final : public testing::UnusedCommands {
   public:
     Result<Json> google_sign_in() override { return Json("id-token"); }
-    Result<Json> confirm_reminder(const std::string&, bool) override { return true; }
-    Result<Json> schedule_reminder(const ScheduleReminderArguments&) override { return nullptr; }
-    Result<Json> stop_reminder_voice() override { return nullptr; }
     Result<Json> prepare_reminder_voice(const std::string&) override { return Json("voice.wav"); }
-    Result<Json> preview_reminder_voice(const std::string&) override { return nullptr; }
 };
 
 // Records where the last reference to it went, like a reference-counted

@@ -7,21 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 
 #include "main/dispatcher.h"
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/thread_pool_task_runner.h"
+#include "platform/task_gate.h"
 #include "platform/thread_budget.h"
 #include "support/posted_work_loop.h"
 #include "support/temporary_directory.h"
+#include "support/unused_commands.h"
 #include "voice/reminder_voice.h"
 #include "voice/voice_file_name.h"
 #include "voice/voice_texts.h"
@@ -47,20 +45,13 @@ struct VoiceProgram {
 
 // Answers prepare_reminder_voice through the dispatcher on the task pool.
 CommandAnswer prepare_through_the_pool(VoiceProgram& program, const std::string& text) {
-    struct VoiceCommands final : public ProgramCommands {
+    struct VoiceCommands final : public testing::UnusedCommands {
         ReminderVoice* voice;
-        Result<Json> google_sign_in() override { return make_error("unused"); }
-        Result<Json> confirm_reminder(const std::string&, bool) override { return false; }
-        Result<Json> schedule_reminder(const ScheduleReminderArguments&) override {
-            return nullptr;
-        }
-        Result<Json> stop_reminder_voice() override { return nullptr; }
         Result<Json> prepare_reminder_voice(const std::string& line) override {
             auto name = voice->prepare_reminder_voice(line);
             if (!name) return make_error(name.error());
             return Json(name.value());
         }
-        Result<Json> preview_reminder_voice(const std::string&) override { return nullptr; }
     } commands;
     commands.voice = &program.voice;
 
@@ -85,26 +76,6 @@ CommandAnswer prepare_through_the_pool(VoiceProgram& program, const std::string&
     ::_exit(answer == expected ? 0 : 1);
 }
 
-// Counts finished tasks for a waiting test thread.
-struct Finished {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-
-    std::function<void()> task() {
-        return [this] {
-            std::lock_guard lock(mutex);
-            ++count;
-            changed.notify_all();
-        };
-    }
-    // A safety net against a fault that would hang the test, not a timing.
-    bool wait_for(int expected) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return count == expected; });
-    }
-};
-
 class OutOfThreadsDeathTest : public ::testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -115,9 +86,9 @@ TEST_F(OutOfThreadsDeathTest, WithNoThreadToBeHadATaskIsRefusedAndNeverRuns) {
         {
             if (!testing::allow_only_further_threads(0)) ::_exit(2);
             ThreadPoolTaskRunner pool;
-            Finished finished;
+            testing::TaskGate finished(true);
             const Status spawned = pool.spawn(finished.task());
-            ::_exit(!spawned.ok() && finished.count == 0 ? 0 : 1);
+            ::_exit(!spawned.ok() && finished.done == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -127,11 +98,11 @@ TEST_F(OutOfThreadsDeathTest, WithOneThreadLeftEveryTaskIsQueuedAndRuns) {
         {
             if (!testing::allow_only_further_threads(1)) ::_exit(2);
             ThreadPoolTaskRunner pool(4);
-            Finished finished;
+            testing::TaskGate finished(true);
             for (int i = 0; i < 10; ++i) {
                 if (!pool.spawn(finished.task()).ok()) ::_exit(1);
             }
-            ::_exit(finished.wait_for(10) ? 0 : 1);
+            ::_exit(finished.wait_until([&] { return finished.done == 10; }) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -54,6 +54,14 @@ window.__knt = {
 """
 
 
+def add_page_helpers(session):
+    """Waits for the started page, then gives it PAGE_HELPERS."""
+    wait_for("the page's bridge", lambda: session.run("return !!window.hostBridge && document.readyState === 'complete'"))
+    # The page cancels any host reminder as it loads; let that settle first.
+    wait_for("the start page", lambda: session.run("return !!document.querySelector('#root *')"))
+    session.run(PAGE_HELPERS)
+
+
 def run_async(session, body):
     return session.run_async(
         "const done = arguments[arguments.length - 1];"
@@ -72,10 +80,7 @@ def main(program, artifacts):
     TrayHost()
     session = WebDriverSession(program, env)
     try:
-        wait_for("the page's bridge", lambda: session.run("return !!window.hostBridge && document.readyState === 'complete'"))
-        # The page cancels any host reminder as it loads; let that settle first.
-        wait_for("the start page", lambda: session.run("return !!document.querySelector('#root *')"))
-        session.run(PAGE_HELPERS)
+        add_page_helpers(session)
 
         title, body = "Kinetta. The chair can wait.", "Time for 5 minutes of EXO cycle."
         result = run_async(session, f"return await window.__knt.remind({json.dumps(title)}, {json.dumps(body)}, true, null);")

@@ -18,7 +18,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from desktop_session import NotificationServer, TrayHost, visible_windows, wait_for, window_class  # noqa: E402
-from host_reminder_test import PAGE_HELPERS, run_async  # noqa: E402
+from host_reminder_test import add_page_helpers, run_async  # noqa: E402
 from webdriver_session import WebDriverSession  # noqa: E402
 
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
@@ -102,17 +102,10 @@ def check_notification(program, share, identity, notifications):
     home, env = session_env(share)
     session = WebDriverSession(program, env)
     try:
-        wait_for("the page's bridge",
-                 lambda: session.run("return !!window.hostBridge && document.readyState === 'complete'"))
-        # The page cancels any host reminder as it loads; let that settle first.
-        wait_for("the start page", lambda: session.run("return !!document.querySelector('#root *')"))
-        session.run(PAGE_HELPERS)
+        add_page_helpers(session)
         before = len(notifications.shown)
-        # The page's own cancel at start-up can still drop the first one.
-        for _ in range(5):
-            result = run_async(session, "return await window.__knt.remind('Installed', 'Hello', true, null);")
-            if result.get("confirmed") is True:
-                break
+        # remind() schedules again when the page's own cancel at start-up drops it.
+        result = run_async(session, "return await window.__knt.remind('Installed', 'Hello', true, null);")
         assert result.get("confirmed") is True, result
         shown = wait_for("the notification", lambda: len(notifications.shown) > before and notifications.shown[-1])
         assert shown["icon"] == identity["identifier"], shown

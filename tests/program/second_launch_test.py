@@ -84,6 +84,8 @@ def idle_connections(path, count):
 def hand_overs(program, product, identifier, home):
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
+    lock = os.path.join(runtime, f"{identifier}-sim.lock")
+    sock = os.path.join(runtime, f"{identifier}-sic.sock")
     first = RunningProgram(program, product, runtime, home)
     try:
         icon = os.path.join(runtime, f"{identifier}-icon.png")
@@ -105,15 +107,13 @@ def hand_overs(program, product, identifier, home):
 
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
-        crowd = idle_connections(os.path.join(runtime, f"{identifier}-sic.sock"), 1003)
+        crowd = idle_connections(sock, 1003)
         try:
             first.second_launch(f"past {len(crowd)} idle connections")
         finally:
             for connection in crowd:
                 connection.close()
 
-        lock = os.path.join(runtime, f"{identifier}-sim.lock")
-        sock = os.path.join(runtime, f"{identifier}-sic.sock")
         os.remove(lock)
         os.remove(sock)
         wait_for("the lock and socket to come back",

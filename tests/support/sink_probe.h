@@ -1,8 +1,8 @@
 #pragma once
 // Sinks for the real GStreamer player that report what reaches them: each
 // sound's sink counts the buffers it plays and says when it is released
-// (the sound device freed). The first sound's sink can be told to hold its
-// first buffer until released, as a sound server that stopped answering does.
+// (the sound device freed). The first sound's sink can hold its first buffer
+// while a test's calls run, as a sound server that stopped answering does.
 
 #include <gst/gst.h>
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/gstreamer_audio_player.h"
@@ -53,15 +54,32 @@ class SinkProbe {
         };
     }
 
-    // The first sound's sink holds its first buffer until release_held().
-    void hold_first_sound() {
-        std::lock_guard lock(mutex_);
-        hold_ = true;
-    }
-    void release_held() {
-        std::lock_guard lock(mutex_);
-        hold_ = false;
-        changed_.notify_all();
+    // Runs `calls` on a thread of their own while the first sound's sink holds
+    // its first buffer; true when they all return while it still holds.
+    // `while_held` runs after that, before the sink lets go.
+    bool calls_return_while_held(
+        const std::function<void()>& calls, const std::function<void()>& while_held = [] {}) {
+        {
+            std::lock_guard lock(mutex_);
+            hold_ = true;
+        }
+        bool calls_done = false;
+        std::thread caller([&] {
+            calls();
+            std::lock_guard lock(mutex_);
+            calls_done = true;
+            changed_.notify_all();
+        });
+        const bool returned_while_held = wait_until(
+            [&](const std::vector<Sink>&, bool holding) { return calls_done && holding; });
+        while_held();
+        {
+            std::lock_guard lock(mutex_);
+            hold_ = false;
+            changed_.notify_all();
+        }
+        caller.join();
+        return returned_while_held;
     }
 
     // Waits until the condition on the sinks holds; false when it does not
@@ -76,10 +94,6 @@ class SinkProbe {
         std::lock_guard lock(mutex_);
         return sinks_;
     }
-
-    // Lets other threads of a test wait on the same lock.
-    std::mutex& mutex() { return mutex_; }
-    std::condition_variable& changed() { return changed_; }
 
   private:
     struct Context {

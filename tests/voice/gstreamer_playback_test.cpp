@@ -1,8 +1,6 @@
 // The real GStreamer player, through sinks that report what reaches them.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "support/sink_probe.h"
 #include "support/temporary_directory.h"
 
@@ -61,10 +59,8 @@ TEST_F(GstreamerPlaybackTest, AFileThatCannotPlayIsDroppedAndTheNextSoundStillPl
 }
 
 TEST_F(GstreamerPlaybackTest, EveryCallReturnsAtOnceWhileTheSoundDeviceHangs) {
-    probe_.hold_first_sound();
     std::vector<bool> answers;
-    bool calls_done = false;
-    std::thread caller([&] {
+    const bool returned_while_held = probe_.calls_return_while_held([&] {
         answers.push_back(player_->play(long_tone_).ok());
         // The first sound is stuck in its device before the next calls come.
         probe_.wait_until([](const Sinks&, bool holding) { return holding; });
@@ -72,15 +68,7 @@ TEST_F(GstreamerPlaybackTest, EveryCallReturnsAtOnceWhileTheSoundDeviceHangs) {
         player_->stop();
         answers.push_back(player_->play(short_tone_).ok());
         player_->stop();
-        std::lock_guard lock(probe_.mutex());
-        calls_done = true;
-        probe_.changed().notify_all();
     });
-
-    const bool returned_while_held =
-        probe_.wait_until([&](const Sinks&, bool holding) { return calls_done && holding; });
-    probe_.release_held();
-    caller.join();
     EXPECT_TRUE(returned_while_held) << "a call waited for the sound device";
     EXPECT_EQ(answers, (std::vector<bool>{true, true, true}));
 

@@ -16,10 +16,6 @@ def snapshot(root, memory=True):
             "cpu_s": sum(p["cpu_s"] for p in processes)}
 
 
-def _switches(process):
-    return sum(process["switches"].values())
-
-
 def cost(before, after):
     """CPU (% of one core) and context switches per second between two
     snapshots, memory at the second; the same per process name. Threads and

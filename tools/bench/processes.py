@@ -4,7 +4,6 @@ resident size, CPU time, context switches and mapped libraries, read from
 
 import os
 import struct
-import time
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -69,13 +68,6 @@ def graphics_libraries(pid):
     with open(f"/proc/{pid}/maps") as file:
         names = {line.rsplit("/", 1)[-1].strip() for line in file if "/" in line}
     return sorted(name for name in names if any(part in name for part in GRAPHICS))
-
-
-def start_time(pid):
-    """Wall-clock seconds at which `pid` started, to 1/CLK_TCK. The boot moment
-    comes from the real and boot-time clocks, finer than /proc/stat's btime."""
-    boot = time.time() - time.clock_gettime(time.CLOCK_BOOTTIME)
-    return boot + int(_stat_fields(pid)[1][19]) / CLOCK_TICKS
 
 
 def sample(pid):
