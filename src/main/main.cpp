@@ -21,7 +21,6 @@
 #include "main/dispatcher_page_channel.h"
 #include "main/handover_message.h"
 #include "main/host_commands.h"
-#include "main/page_scripts.h"
 #include "main/scheduler.h"
 #include "main/scheduler_thread.h"
 #include "platform/browser_launcher.h"
@@ -123,11 +122,10 @@ int main(int argc, char** argv) {
                           invoke_key.value());
     page_channel.emplace(dispatcher);
 
-    // The window. Its context, with the policy that admits the injected
-    // scripts, is built on a thread with a stack large enough for it.
+    // The window. Its context, with the policy that admits the scripts the
+    // channel injects, is built on a thread with a stack large enough for it.
     const std::string ipc_origin = std::string(config::ipc_scheme) + "://" + config::ipc_host;
-    const auto script_hashes =
-        page_script_hash_sources(page_scripts({invoke_key.value().text(), ipc_origin}));
+    const auto script_hashes = page_script_hash_sources(page_channel->page_scripts(ipc_origin));
     std::optional<AppContext> context;
     const Status context_thread = run_on_thread_with_stack(
         context_thread_stack_bytes, [&] { context = build_app_context(script_hashes); });
