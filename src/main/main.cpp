@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
     auto player = create_gstreamer_audio_player();
     auto notifier = create_libnotify_notifier(
         config::product_name, application_icon(config::identifier, icon_png), config::identifier);
-    ReminderVoice voice(local_data_dir(config::identifier), *files, *speech, *player);
+    // One folder, made once, for the voice cache and the web view's data.
+    const auto data_dir = local_data_dir(config::identifier);
+    ReminderVoice voice(data_dir, *files, *speech, *player);
 
     auto browser = make_browser_launcher();
     auto https = make_https_client();
@@ -138,7 +140,6 @@ int main(int argc, char** argv) {
         shell.handle_second_instance(handover.arguments, handover.current_folder);
     });
 
-    auto data_dir = local_data_dir(context->identifier);
     if (!data_dir) leave(stopped("Unable to run Kinetta: " + data_dir.error()));
     auto window = desktop->create_main_window(*context, data_dir.value(),
                                               {[&shell] { shell.hide_on_close(); }});
