@@ -21,7 +21,6 @@
 #include "main/dispatcher_page_channel.h"
 #include "main/handover_message.h"
 #include "main/host_commands.h"
-#include "main/page_scripts.h"
 #include "main/scheduler.h"
 #include "main/scheduler_thread.h"
 #include "platform/browser_launcher.h"
@@ -110,7 +109,9 @@ int main(int argc, char** argv) {
     auto player = create_gstreamer_audio_player();
     auto notifier = create_libnotify_notifier(
         config::product_name, application_icon(config::identifier, icon_png), config::identifier);
-    ReminderVoice voice(local_data_dir(config::identifier), *files, *speech, *player);
+    // One folder, made once, for the voice cache and the web view's data.
+    const auto data_dir = local_data_dir(config::identifier);
+    ReminderVoice voice(data_dir, *files, *speech, *player);
 
     auto browser = make_browser_launcher();
     auto https = make_https_client();
@@ -123,11 +124,10 @@ int main(int argc, char** argv) {
                           invoke_key.value());
     page_channel.emplace(dispatcher);
 
-    // The window. Its context, with the policy that admits the injected
-    // scripts, is built on a thread with a stack large enough for it.
+    // The window. Its context, with the policy that admits the scripts the
+    // channel injects, is built on a thread with a stack large enough for it.
     const std::string ipc_origin = std::string(config::ipc_scheme) + "://" + config::ipc_host;
-    const auto script_hashes =
-        page_script_hash_sources(page_scripts({invoke_key.value().text(), ipc_origin}));
+    const auto script_hashes = page_script_hash_sources(page_channel->page_scripts(ipc_origin));
     std::optional<AppContext> context;
     const Status context_thread = run_on_thread_with_stack(
         context_thread_stack_bytes, [&] { context = build_app_context(script_hashes); });
@@ -140,7 +140,6 @@ int main(int argc, char** argv) {
         shell.handle_second_instance(handover.arguments, handover.current_folder);
     });
 
-    auto data_dir = local_data_dir(context->identifier);
     if (!data_dir) leave(stopped("Unable to run Kinetta: " + data_dir.error()));
     auto window = desktop->create_main_window(*context, data_dir.value(),
                                               {[&shell] { shell.hide_on_close(); }});

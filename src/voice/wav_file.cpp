@@ -15,6 +15,29 @@ void append_u32(std::string& out, std::uint32_t value) {
     append_u16(out, static_cast<std::uint16_t>(value >> 16));
 }
 
+std::uint32_t read_u16(std::string_view bytes, std::size_t offset) {
+    return static_cast<unsigned char>(bytes[offset]) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
+}
+
+std::uint32_t read_u32(std::string_view bytes, std::size_t offset) {
+    return read_u16(bytes, offset) | read_u16(bytes, offset + 2) << 16;
+}
+
+constexpr std::uint32_t format_pcm = 1;
+constexpr std::uint32_t format_float = 3;
+constexpr std::uint32_t format_extensible = 0xFFFE;
+
+bool is_playable_format(std::string_view format) {
+    const auto tag = read_u16(format, 0);
+    if (tag != format_pcm && tag != format_float && tag != format_extensible) return false;
+    const auto channels = read_u16(format, 2);
+    const auto sample_rate = read_u32(format, 4);
+    const auto block_align = read_u16(format, 12);
+    const auto bits_per_sample = read_u16(format, 14);
+    return channels > 0 && sample_rate > 0 && block_align > 0 && bits_per_sample > 0;
+}
+
 }  // namespace
 
 std::string encode_wav(std::span<const std::int16_t> samples) {
@@ -43,36 +66,6 @@ std::string encode_wav(std::span<const std::int16_t> samples) {
     for (std::int16_t sample : samples) append_u16(out, static_cast<std::uint16_t>(sample));
     return out;
 }
-
-}  // namespace kinetta
-
-namespace kinetta {
-namespace {
-
-std::uint32_t read_u16(std::string_view bytes, std::size_t offset) {
-    return static_cast<unsigned char>(bytes[offset]) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
-}
-
-std::uint32_t read_u32(std::string_view bytes, std::size_t offset) {
-    return read_u16(bytes, offset) | read_u16(bytes, offset + 2) << 16;
-}
-
-constexpr std::uint32_t format_pcm = 1;
-constexpr std::uint32_t format_float = 3;
-constexpr std::uint32_t format_extensible = 0xFFFE;
-
-bool is_playable_format(std::string_view format) {
-    const auto tag = read_u16(format, 0);
-    if (tag != format_pcm && tag != format_float && tag != format_extensible) return false;
-    const auto channels = read_u16(format, 2);
-    const auto sample_rate = read_u32(format, 4);
-    const auto block_align = read_u16(format, 12);
-    const auto bits_per_sample = read_u16(format, 14);
-    return channels > 0 && sample_rate > 0 && block_align > 0 && bits_per_sample > 0;
-}
-
-}  // namespace
 
 bool is_readable_wav(std::string_view head, std::uint64_t file_size) {
     constexpr std::size_t chunk_header = 8;

@@ -2,6 +2,9 @@
 // What travels on the single-instance socket: the tag 1542 and the length
 // of the data, both 32-bit little endian, then the data.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +34,14 @@ inline std::uint32_t handover_header_value(std::string_view frame, std::size_t a
         value |= std::uint32_t(static_cast<unsigned char>(frame[at + i])) << (8 * i);
     }
     return value;
+}
+
+// Only the same user may hand over, at either end of the socket.
+inline bool peer_is_this_user(int socket_fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(socket_fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           peer.uid == ::getuid();
 }
 
 }  // namespace kinetta

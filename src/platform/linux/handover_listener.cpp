@@ -20,12 +20,6 @@ guint milliseconds(std::chrono::milliseconds duration) {
     return static_cast<guint>(std::max<std::chrono::milliseconds::rep>(duration.count(), 1));
 }
 
-bool same_user(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
-}
-
 }  // namespace
 
 struct HandoverListenerEvents {
@@ -101,7 +95,7 @@ bool HandoverListener::accept_waiting() {
             return false;
         }
         next_pause_ = limits_.first_accept_pause;
-        if (same_user(client.get())) hold(std::move(client));  // only the same user may hand over
+        if (peer_is_this_user(client.get())) hold(std::move(client));
     }
     return true;
 }

@@ -21,12 +21,6 @@ bool wait_at_most_until(int fd, std::chrono::steady_clock::time_point deadline) 
     return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
 }
 
-bool same_user_listens(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
-}
-
 }  // namespace
 
 bool send_handover(const sockaddr_un& address, const std::string& data,
@@ -34,7 +28,7 @@ bool send_handover(const sockaddr_un& address, const std::string& data,
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid() || !wait_at_most_until(fd.get(), deadline)) return false;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        !same_user_listens(fd.get())) {
+        !peer_is_this_user(fd.get())) {
         return false;
     }
 

@@ -26,11 +26,15 @@ Result<InstanceFolder> InstanceFolder::open(const std::filesystem::path& path) {
     return InstanceFolder(std::move(fd), path);
 }
 
+std::string InstanceFolder::path_through_fd(const std::string& name) const {
+    return "/proc/self/fd/" + std::to_string(fd()) + "/" + name;
+}
+
 std::optional<sockaddr_un> InstanceFolder::socket_address(const std::string& name) const {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (fill(address, (path_ / name).string())) return address;
-    if (fill(address, "/proc/self/fd/" + std::to_string(fd()) + "/" + name)) return address;
+    if (fill(address, path_through_fd(name))) return address;
     return std::nullopt;
 }
 

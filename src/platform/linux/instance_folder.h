@@ -22,6 +22,10 @@ class InstanceFolder {
     int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
 
+    // `name` in this folder reached through the folder's descriptor, so the
+    // folder's own path (long, or changed meanwhile) does not matter.
+    std::string path_through_fd(const std::string& name) const;
+
     // The socket address of `name` in this folder. A path too long for a
     // socket address is reached through the folder's descriptor instead.
     std::optional<sockaddr_un> socket_address(const std::string& name) const;

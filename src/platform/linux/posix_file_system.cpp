@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/linux/os_error.h"
+#include "platform/unique_fd.h"
 
 namespace kinetta {
 namespace {
@@ -74,34 +75,22 @@ class PosixFileSystem final : public FileSystem {
 
     Result<FileHead> read_file_head(const std::filesystem::path& path,
                                     std::size_t max_bytes) override {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return os_error(errno);
+        const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid()) return os_error(errno);
         struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return os_error(error);
-        }
-        if (!S_ISREG(info.st_mode)) {
-            ::close(fd);
-            return os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-        }
+        if (::fstat(fd.get(), &info) != 0) return os_error(errno);
+        if (!S_ISREG(info.st_mode)) return os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         FileHead head;
         head.size = static_cast<std::uint64_t>(info.st_size);
         head.bytes.resize(max_bytes);
         std::size_t got = 0;
         while (got < max_bytes) {
-            const auto count = ::read(fd, head.bytes.data() + got, max_bytes - got);
+            const auto count = ::read(fd.get(), head.bytes.data() + got, max_bytes - got);
             if (count < 0 && errno == EINTR) continue;
-            if (count < 0) {
-                const int error = errno;
-                ::close(fd);
-                return os_error(error);
-            }
+            if (count < 0) return os_error(errno);
             if (count == 0) break;
             got += static_cast<std::size_t>(count);
         }
-        ::close(fd);
         head.bytes.resize(got);
         return head;
     }

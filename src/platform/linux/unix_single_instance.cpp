@@ -178,8 +178,7 @@ class UnixSingleInstance final : public SingleInstance {
         bool watched = inotify_.valid();
         for (const std::string* name : {&lock_name_, &socket_name_}) {
             if (name == &socket_name_ && !socket_) continue;
-            const std::string through_folder =
-                "/proc/self/fd/" + std::to_string(folder_->fd()) + "/" + *name;
+            const std::string through_folder = folder_->path_through_fd(*name);
             constexpr std::uint32_t changes =
                 IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW;
             watched =
