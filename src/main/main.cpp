@@ -55,6 +55,15 @@ std::string current_folder() {
     return folder;
 }
 
+// Test builds keep runs side by side apart by their homes; a user's launches
+// all meet, whatever their environment.
+std::string single_instance_scope() {
+#ifdef KINETTA_AUTOMATION
+    if (const char* home = std::getenv("HOME")) return home;
+#endif
+    return {};
+}
+
 // Says why start-up stops; answers the exit code.
 int stopped(const std::string& why) {
     std::cerr << why << std::endl;
@@ -77,11 +86,14 @@ int main(int argc, char** argv) {
     // The single instance, before the toolkit, the notifications, the data
     // folder or any file: a second launch only hands over, and needs no
     // display to do it.
-    auto instance = make_unix_single_instance(config::identifier);
+    auto instance = make_unix_single_instance(
+        single_instance_name(config::identifier, ::getuid(), single_instance_scope()));
     const std::vector<std::string> arguments(argv, argv + argc);
-    if (instance->claim(encode_handover({current_folder(), arguments})) ==
-        InstanceRole::handed_over) {
-        return 0;
+    const InstanceRole role = instance->claim(encode_handover({current_folder(), arguments}));
+    if (role == InstanceRole::handed_over || role == InstanceRole::unanswered) return 0;
+    if (auto passed_over = runtime_dir_passed_over()) {
+        std::cerr << *passed_over << ": Kinetta keeps its runtime files in its data folder"
+                  << std::endl;
     }
     set_program_identity(config::identifier, config::product_name);
 

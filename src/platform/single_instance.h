@@ -13,15 +13,16 @@ inline constexpr std::size_t handover_max_bytes = 64 * 1024;
 
 enum class InstanceRole {
     first,        // this process holds the lock and receives hand-overs
-    handed_over,  // another instance runs and was sent the message
+    handed_over,  // another instance runs and read the message
+    unanswered,   // another instance runs but did not answer (said on standard error)
     alone,        // no sound claim could be made (said on standard error): runs on its own
 };
 
 class SingleInstance {
 public:
     virtual ~SingleInstance() = default;
-    // Sends `message` (tagged 1542) to a running instance, waiting at most
-    // 10,000 ms; when none answers, tries to become the first instance.
+    // Becomes the first instance, or sends `message` (tagged 1542) to the
+    // running one, waiting at most 10,000 ms for it to answer.
     virtual InstanceRole claim(const std::string& message) = 0;
     // First instance: every received message is passed on, on the main loop.
     virtual void on_message(std::function<void(std::string data)> receiver) = 0;

@@ -1,45 +1,53 @@
-// The single-instance claim on a real folder, socket and lock, with the
-// running instance's side on the GLib main loop of the test.
+// The single-instance claim on real abstract sockets, with the running
+// instance's side on the GLib main loop of the test and later launches on
+// threads of their own.
 
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
 #include "platform/linux/handover_frame.h"
 #include "platform/linux/unix_single_instance.h"
 #include "platform/unique_fd.h"
-#include "support/temporary_directory.h"
 
 namespace kinetta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TemporaryDirectory;
+using namespace std::chrono_literals;
 
 constexpr const char* kIdentifier = "nz.example.kinetta";
 
+// A name of its own for each test, apart from every other test run and
+// from a Kinetta the user may be running.
+std::string fresh_name() {
+    static std::atomic<int> count{0};
+    return single_instance_name(
+        kIdentifier, ::getuid(),
+        "single-instance-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
+}
+
 // Turns the main loop until `done` holds; false when it never does.
 bool turn_until(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
     while (!done()) {
         if (std::chrono::steady_clock::now() > give_up) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
     }
     return true;
 }
@@ -52,12 +60,12 @@ void turn_until_idle() {
 
 // One launch of the program: its claim, and what it received as the first.
 struct Launch {
-    explicit Launch(const fs::path& folder, HandoverLimits limits = {})
-        : instance(make_unix_single_instance(folder, kIdentifier, limits, report)) {}
+    explicit Launch(const std::string& name, HandoverLimits limits = {}, ClaimTimes times = {})
+        : instance(make_unix_single_instance(name, limits, times, report)) {}
 
     InstanceRole claim(const std::string& message = "launch") {
         const InstanceRole role = instance->claim(message);
-        if (role != InstanceRole::handed_over) {
+        if (role == InstanceRole::first || role == InstanceRole::alone) {
             instance->on_message([this](std::string data) { received.push_back(std::move(data)); });
         }
         return role;
@@ -68,31 +76,44 @@ struct Launch {
     std::vector<std::string> received;
 };
 
-fs::path lock_path(const fs::path& folder) {
-    return folder / (std::string(kIdentifier) + "-sim.lock");
-}
-fs::path socket_path(const fs::path& folder) {
-    return folder / (std::string(kIdentifier) + "-sic.sock");
+// A later launch waits for the first to answer, so it claims on a thread
+// while the first instance's loop turns here.
+InstanceRole claim_while_turning(Launch& launch, const std::string& message) {
+    auto role = std::async(std::launch::async, [&] { return launch.claim(message); });
+    EXPECT_TRUE(turn_until([&] { return role.wait_for(0s) == std::future_status::ready; }));
+    return role.get();
 }
 
 // A second launch hands over, and the first receives exactly its message.
-void expect_hand_over(Launch& first, const fs::path& folder, const std::string& message) {
-    const std::size_t before = first.received.size();
-    Launch second(folder);
-    ASSERT_EQ(second.claim(message), InstanceRole::handed_over) << second.report.str();
-    ASSERT_TRUE(turn_until([&] { return first.received.size() > before; }));
+void expect_hand_over(Launch& first, const std::string& name, const std::string& message) {
+    Launch second(name);
+    ASSERT_EQ(claim_while_turning(second, message), InstanceRole::handed_over)
+        << second.report.str();
+    ASSERT_FALSE(first.received.empty());
     EXPECT_EQ(first.received.back(), message);
     EXPECT_EQ(second.report.str(), "");
 }
 
-// A client of the running instance's socket that sends what the test says.
-UniqueFd connect_to(const fs::path& socket) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+sockaddr_un address_of(const std::string& name, socklen_t& length) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// A client of the running instance's socket that sends what the test says.
+UniqueFd connect_to(const std::string& name) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socklen_t length = 0;
+    const sockaddr_un address = address_of(name, length);
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
     return fd;
+}
+
+void send_all(const UniqueFd& client, const std::string& bytes) {
+    ASSERT_EQ(::send(client.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
 }
 
 bool closed_by_peer(const UniqueFd& client) {
@@ -100,207 +121,229 @@ bool closed_by_peer(const UniqueFd& client) {
     return ::recv(client.get(), &byte, 1, MSG_DONTWAIT) == 0;
 }
 
+bool answered(const UniqueFd& client) {
+    char byte = 0;
+    return ::recv(client.get(), &byte, 1, MSG_DONTWAIT) == 1 && byte == handover_answer;
+}
+
 TEST(SingleInstance, ASecondLaunchHandsOverItsMessageToTheFirst) {
-    TemporaryDirectory folder;
-    Launch first(folder.path());
+    const std::string name = fresh_name();
+    Launch first(name);
     ASSERT_EQ(first.claim(), InstanceRole::first);
-    expect_hand_over(first, folder.path(), std::string("/home/ana|kinetta\0", 18));
-    expect_hand_over(first, folder.path(),
-                     std::string("/tmp/\xFF|kinetta|--file=\xE9t\xE9.txt\0", 31));
+    expect_hand_over(first, name, std::string("/home/ana|kinetta\0", 18));
+    expect_hand_over(first, name, std::string("/tmp/\xFF|kinetta|--file=\xE9t\xE9.txt\0", 31));
     EXPECT_EQ(first.report.str(), "");
 }
 
 // Whatever a launch sends reaches the instance, an oversized message cut to
 // what a hand-over carries.
 TEST(SingleInstance, AnOversizedMessageStillReachesTheInstanceCut) {
-    TemporaryDirectory folder;
-    Launch first(folder.path());
+    const std::string name = fresh_name();
+    Launch first(name);
     ASSERT_EQ(first.claim(), InstanceRole::first);
-    Launch second(folder.path());
-    ASSERT_EQ(second.claim(std::string(100'000, 'a')), InstanceRole::handed_over);
-    ASSERT_TRUE(turn_until([&] { return !first.received.empty(); }));
+    Launch second(name);
+    ASSERT_EQ(claim_while_turning(second, std::string(100'000, 'a')), InstanceRole::handed_over)
+        << second.report.str();
+    ASSERT_EQ(first.received.size(), 1u);
     EXPECT_EQ(first.received.front(), std::string(handover_max_bytes, 'a'));
 }
 
-struct Tampering {
-    const char* what;
-    std::function<void(const fs::path& lock, const fs::path& socket)> act;
-};
-
-// Removing or replacing the lock or the socket while the first instance
-// runs must not let a later launch start as a second instance.
-TEST(SingleInstance, ALockOrSocketRemovedOrReplacedWhileRunningIsPutBack) {
-    const std::vector<Tampering> cases = {
-        {"lock removed", [](auto& lock, auto&) { fs::remove(lock); }},
-        {"lock renamed away", [](auto& lock, auto&) { fs::rename(lock, lock.string() + ".old"); }},
-        {"socket removed", [](auto&, auto& socket) { fs::remove(socket); }},
-        {"both removed", [](auto& lock, auto& socket) { fs::remove(lock), fs::remove(socket); }},
-        {"lock replaced by a folder",
-         [](auto& lock, auto&) { fs::remove(lock), fs::create_directory(lock); }},
-        {"socket replaced by a folder",
-         [](auto&, auto& socket) { fs::remove(socket), fs::create_directory(socket); }},
-        {"lock replaced by a link",
-         [](auto& lock, auto&) { fs::remove(lock), fs::create_symlink("/nowhere", lock); }},
-        {"socket replaced by a link",
-         [](auto& lock, auto& socket) { fs::remove(socket), fs::create_symlink(lock, socket); }},
-        {"both replaced by files",
-         [](auto& lock, auto& socket) {
-             fs::remove(lock), fs::remove(socket);
-             std::ofstream(lock) << "x";
-             std::ofstream(socket) << "x";
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TemporaryDirectory folder;
-        Launch first(folder.path());
-        ASSERT_EQ(first.claim(), InstanceRole::first);
-        for (const char* round : {"once", "again"}) {
-            SCOPED_TRACE(round);
-            c.act(lock_path(folder.path()), socket_path(folder.path()));
-            turn_until_idle();
-            expect_hand_over(first, folder.path(), "after tampering");
-        }
-        EXPECT_EQ(first.report.str(), "");
-    }
+// The claim is the bound name: the system gives it up with the process, so
+// nothing is left behind to stand in the next first instance's way.
+TEST(SingleInstance, OnceTheFirstInstanceEndsTheNextLaunchIsTheFirst) {
+    const std::string name = fresh_name();
+    auto first = std::make_unique<Launch>(name);
+    ASSERT_EQ(first->claim(), InstanceRole::first);
+    first.reset();
+    Launch next(name);
+    EXPECT_EQ(next.claim(), InstanceRole::first) << next.report.str();
+    expect_hand_over(next, name, "to the next one");
 }
 
-// The runtime folder is shared with every other program of the user.
-TEST(SingleInstance, OtherFilesComingAndGoingInTheFolderDoNotWakeTheInstance) {
-    TemporaryDirectory folder;
-    Launch first(folder.path());
+// A stopped first instance (its loop does not turn here) still holds the
+// claim: every launch gives up after its wait, says so, and none starts.
+TEST(SingleInstance, LaunchesThatGetNoAnswerEndWithoutStartingAnotherInstance) {
+    const std::string name = fresh_name();
+    Launch first(name);
     ASSERT_EQ(first.claim(), InstanceRole::first);
-    turn_until_idle();
+
+    ClaimTimes short_wait;
+    short_wait.answer_wait = 300ms;
+    std::vector<std::unique_ptr<Launch>> launches;
+    std::vector<std::future<InstanceRole>> roles;
     for (int i = 0; i < 5; ++i) {
-        const fs::path other = folder.path() / ("other-" + std::to_string(i));
-        std::ofstream(other) << "x";
-        fs::rename(other, other.string() + ".moved");
-        fs::remove(other.string() + ".moved");
-        fs::create_directory(other);
-        fs::remove(other);
+        launches.push_back(std::make_unique<Launch>(name, HandoverLimits{}, short_wait));
+        roles.push_back(std::async(std::launch::async, [&launch = *launches.back(), i] {
+            return launch.claim("stopped " + std::to_string(i));
+        }));
     }
-    EXPECT_FALSE(g_main_context_iteration(nullptr, FALSE));
-}
-
-TEST(SingleInstance, WhatStandsInTheWayAtStartIsClearedAway) {
-    TemporaryDirectory elsewhere;
-    const fs::path target = elsewhere.path() / "target";
-    const std::vector<Tampering> cases = {
-        {"lock is an empty folder", [](auto& lock, auto&) { fs::create_directory(lock); }},
-        {"lock is a dangling link",
-         [](auto& lock, auto&) { fs::create_symlink("/nowhere", lock); }},
-        {"lock is a link to a file", [&](auto& lock, auto&) { fs::create_symlink(target, lock); }},
-        {"socket is an empty folder", [](auto&, auto& socket) { fs::create_directory(socket); }},
-        {"socket is a link", [&](auto&, auto& socket) { fs::create_symlink(target, socket); }},
-        {"socket is a stale file", [](auto&, auto& socket) { std::ofstream(socket) << "x"; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::ofstream(target) << "keep me";
-        TemporaryDirectory folder;
-        c.act(lock_path(folder.path()), socket_path(folder.path()));
-        Launch first(folder.path());
-        ASSERT_EQ(first.claim(), InstanceRole::first) << first.report.str();
-        expect_hand_over(first, folder.path(), "second");
-        EXPECT_EQ(first.report.str(), "");
-        std::ifstream kept(target);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(roles[i].get(), InstanceRole::unanswered);
+        EXPECT_EQ(launches[i]->report.str(),
+                  "Kinetta is already running but does not answer: this launch ends without "
+                  "starting another instance\n");
     }
-}
 
-// A folder path longer than a socket address holds still works.
-TEST(SingleInstance, AFolderWithAVeryLongPathStillHandsOver) {
-    TemporaryDirectory base;
-    fs::path folder = base.path();
-    while (folder.string().size() < 200) folder /= std::string(40, 'd');
-    fs::create_directories(folder);
-    Launch first(folder);
-    ASSERT_EQ(first.claim(), InstanceRole::first) << first.report.str();
-    expect_hand_over(first, folder, "long");
-    EXPECT_EQ(first.report.str(), "");
+    // Once it runs again, the instance still reads what they sent.
+    ASSERT_TRUE(turn_until([&] { return first.received.size() == launches.size(); }));
+    std::sort(first.received.begin(), first.received.end());
+    EXPECT_EQ(first.received.front(), "stopped 0");
+    EXPECT_EQ(first.received.back(), "stopped 4");
 }
 
 TEST(SingleInstance, AClaimThatCannotBeMadeSoundIsSaidOnStandardError) {
-    TemporaryDirectory folder;
+    // Something bound the name and never listens: not an instance of ours.
+    const std::string name = fresh_name();
+    UniqueFd squatter(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socklen_t length = 0;
+    const sockaddr_un address = address_of(name, length);
+    ASSERT_EQ(::bind(squatter.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
 
-    Launch missing(folder.path() / "missing");
-    EXPECT_EQ(missing.claim(), InstanceRole::alone);
-    EXPECT_NE(missing.report.str().find("another instance may start beside this one"),
+    ClaimTimes times;
+    times.refused_grace = 100ms;
+    Launch launch(name, HandoverLimits{}, times);
+    EXPECT_EQ(launch.claim(), InstanceRole::alone);
+    EXPECT_NE(launch.report.str().find("@" + name), std::string::npos) << launch.report.str();
+    EXPECT_NE(launch.report.str().find("another instance may start beside this one"),
               std::string::npos)
-        << missing.report.str();
-
-    // Something that cannot be cleared holds the lock's name: the launch says
-    // so, yet answers later launches on the free socket.
-    fs::create_directories(lock_path(folder.path()) / "kept");
-    Launch blocked(folder.path());
-    EXPECT_EQ(blocked.claim(), InstanceRole::alone);
-    EXPECT_NE(blocked.report.str().find(lock_path(folder.path()).string()), std::string::npos)
-        << blocked.report.str();
-    expect_hand_over(blocked, folder.path(), "still reached");
+        << launch.report.str();
 }
 
-TEST(SingleInstance, ALockHolderThatNeverAnswersIsSaidOnStandardError) {
-    TemporaryDirectory folder;
-    UniqueFd holder(::open(lock_path(folder.path()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
-    Launch launch(folder.path());
-    EXPECT_EQ(launch.claim(), InstanceRole::alone);
-    EXPECT_NE(launch.report.str().find("already running but does not answer"), std::string::npos)
-        << launch.report.str();
+// Every launch of one user meets at one name; other users and other scopes
+// (test runs side by side) never do, and a long identifier still fits.
+TEST(SingleInstanceName, OnlyTheIdentifierTheUserAndTheScopeCount) {
+    const std::string ours = single_instance_name(kIdentifier, 1000);
+    EXPECT_EQ(single_instance_name(kIdentifier, 1000), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 1001), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 10), single_instance_name(kIdentifier, 100));
+    EXPECT_NE(single_instance_name(kIdentifier, 1000, "/home/a"), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 1000, "/home/a"),
+              single_instance_name(kIdentifier, 1000, "/home/b"));
+    EXPECT_NE(single_instance_name("nz.example.other", 1000), ours);
+    EXPECT_EQ(ours.find('\0'), std::string::npos);
+
+    const std::string longest =
+        single_instance_name(std::string(500, 'x'), static_cast<uid_t>(-2), std::string(500, 's'));
+    EXPECT_LT(longest.size(), sizeof(sockaddr_un::sun_path));
 }
 
 HandoverLimits quick_time_out() {
     HandoverLimits limits;
-    limits.idle_timeout = std::chrono::milliseconds(50);
+    limits.idle_timeout = 50ms;
     return limits;
 }
 
 // A launch sends its whole message at once: a connection that stays silent
 // or stops half-way is closed, and the next launch still gets through.
 TEST(SingleInstanceConnections, SilentAndHalfSentConnectionsAreClosedAfterATimeOut) {
-    TemporaryDirectory folder;
-    Launch first(folder.path(), quick_time_out());
+    const std::string name = fresh_name();
+    Launch first(name, quick_time_out());
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     const std::string frame = handover_frame("a message that never ends");
     std::vector<UniqueFd> clients;
     for (const std::string& sent : {std::string(), frame.substr(0, 3), frame.substr(0, 12)}) {
-        clients.push_back(connect_to(socket_path(folder.path())));
-        ASSERT_EQ(::send(clients.back().get(), sent.data(), sent.size(), 0),
-                  static_cast<ssize_t>(sent.size()));
+        clients.push_back(connect_to(name));
+        send_all(clients.back(), sent);
     }
     EXPECT_TRUE(
         turn_until([&] { return std::all_of(clients.begin(), clients.end(), closed_by_peer); }));
     EXPECT_TRUE(first.received.empty());
-    expect_hand_over(first, folder.path(), "after the idle ones");
+    expect_hand_over(first, name, "after the idle ones");
 }
 
-TEST(SingleInstanceConnections, OnlyAFewConnectionsAreHeldAndTheOldestGivesWay) {
-    TemporaryDirectory folder;
+// Only a few connections are held; the oldest that has sent nothing gives
+// way first, before one that has begun its message.
+TEST(SingleInstanceConnections, OnlyAFewConnectionsAreHeldAndTheOldestSilentOneGivesWay) {
+    const std::string name = fresh_name();
     HandoverLimits limits;
     limits.max_connections = 4;
-    limits.idle_timeout = std::chrono::hours(1);
-    Launch first(folder.path(), limits);
+    limits.idle_timeout = 1h;
+    Launch first(name, limits);
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
-    std::vector<UniqueFd> idle;
-    for (int i = 0; i < 10; ++i) idle.push_back(connect_to(socket_path(folder.path())));
+    std::vector<UniqueFd> clients;
+    clients.push_back(connect_to(name));
+    send_all(clients.back(), handover_frame("begun").substr(0, 10));
+    for (int i = 0; i < 10; ++i) clients.push_back(connect_to(name));
     turn_until_idle();
-    for (std::size_t i = 0; i < idle.size(); ++i) {
+    for (std::size_t i = 0; i < clients.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(closed_by_peer(idle[i]), i < 6);
+        EXPECT_EQ(closed_by_peer(clients[i]), i >= 1 && i <= 7);
     }
-    expect_hand_over(first, folder.path(), "past the idle ones");
+    expect_hand_over(first, name, "past the idle ones");
+}
+
+// A whole message that is waiting is read before any connection is let go,
+// wherever it stands among a crowd of silent ones, and is answered.
+TEST(SingleInstanceConnections, AWholeMessageIsReadBeforeAnyConnectionGivesWay) {
+    struct Case {
+        const char* what;
+        int silent_before;
+        int silent_after;
+    };
+    const std::vector<Case> cases = {
+        {"then a crowd", 0, 40},
+        {"behind a crowd", 40, 0},
+        {"amid a crowd", 20, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = fresh_name();
+        HandoverLimits limits;
+        limits.max_connections = 4;
+        limits.idle_timeout = 1h;
+        Launch first(name, limits);
+        ASSERT_EQ(first.claim(), InstanceRole::first);
+
+        std::vector<UniqueFd> silent;
+        for (int i = 0; i < c.silent_before; ++i) silent.push_back(connect_to(name));
+        UniqueFd launch = connect_to(name);
+        send_all(launch, handover_frame("the real launch"));
+        for (int i = 0; i < c.silent_after; ++i) silent.push_back(connect_to(name));
+
+        turn_until_idle();
+        EXPECT_EQ(first.received, std::vector<std::string>{"the real launch"});
+        EXPECT_TRUE(answered(launch));
+    }
+}
+
+TEST(SingleInstanceConnections, FortyLaunchesAtOnceAreAllRead) {
+    const std::string name = fresh_name();
+    Launch first(name);
+    ASSERT_EQ(first.claim(), InstanceRole::first);
+
+    constexpr int count = 40;
+    std::vector<std::unique_ptr<Launch>> launches;
+    std::vector<std::future<InstanceRole>> roles;
+    for (int i = 0; i < count; ++i) {
+        launches.push_back(std::make_unique<Launch>(name));
+        roles.push_back(std::async(std::launch::async, [&launch = *launches.back(), i] {
+            return launch.claim("launch " + std::to_string(i));
+        }));
+    }
+    ASSERT_TRUE(turn_until([&] {
+        return std::all_of(roles.begin(), roles.end(), [](const auto& role) {
+            return role.wait_for(0s) == std::future_status::ready;
+        });
+    }));
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(roles[i].get(), InstanceRole::handed_over);
+        EXPECT_EQ(launches[i]->report.str(), "");
+    }
+    EXPECT_EQ(first.received.size(), static_cast<std::size_t>(count));
 }
 
 // Out of descriptors, accepting fails while the socket stays readable: the
 // instance pauses rather than spin, then takes the waiting launch.
 TEST(SingleInstanceConnections, AcceptingThatFailsPausesInsteadOfSpinning) {
-    TemporaryDirectory folder;
-    Launch first(folder.path());
+    const std::string name = fresh_name();
+    Launch first(name);
     ASSERT_EQ(first.claim(), InstanceRole::first);
     turn_until_idle();
-    UniqueFd waiting = connect_to(socket_path(folder.path()));
+    UniqueFd waiting = connect_to(name);
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -325,9 +368,7 @@ TEST(SingleInstanceConnections, AcceptingThatFailsPausesInsteadOfSpinning) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_LE(turns_with_work, 3);
 
-    const std::string frame = handover_frame("waited");
-    ASSERT_EQ(::send(waiting.get(), frame.data(), frame.size(), 0),
-              static_cast<ssize_t>(frame.size()));
+    send_all(waiting, handover_frame("waited"));
     ASSERT_TRUE(turn_until([&] { return !first.received.empty(); }));
     EXPECT_EQ(first.received.front(), "waited");
 }

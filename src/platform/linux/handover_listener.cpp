@@ -64,11 +64,8 @@ HandoverListener::~HandoverListener() {
 }
 
 void HandoverListener::listen_on(UniqueFd socket) {
-    if (socket_.valid()) {
-        accept_waiting();
-        if (accepting_ != 0) g_source_remove(accepting_);
-        accepting_ = 0;
-    }
+    if (accepting_ != 0) g_source_remove(accepting_);
+    accepting_ = 0;
     socket_ = std::move(socket);
     if (accept_pause_ == 0) watch_socket();
 }
@@ -95,23 +92,39 @@ bool HandoverListener::accept_waiting() {
             return false;
         }
         next_pause_ = limits_.first_accept_pause;
-        if (peer_is_this_user(client.get())) hold(std::move(client));
+        if (peer_is_this_user(client.get())) take(std::move(client));
     }
     return true;
 }
 
-void HandoverListener::hold(UniqueFd client) {
-    if (connections_.size() >= std::max<std::size_t>(limits_.max_connections, 1)) {
-        drop(&connections_.front());
-    }
+void HandoverListener::take(UniqueFd client) {
     Connection& connection = connections_.emplace_back();
     connection.owner = this;
     connection.fd = std::move(client);
+    if (read_from(connection)) {
+        connections_.pop_back();
+        return;
+    }
     connection.reading =
         g_unix_fd_add(connection.fd.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                       HandoverListenerEvents::on_readable, &connection);
     connection.time_out = g_timeout_add(milliseconds(limits_.idle_timeout),
                                         HandoverListenerEvents::on_time_out, &connection);
+    make_room();
+}
+
+void HandoverListener::make_room() {
+    const std::size_t limit = std::max<std::size_t>(limits_.max_connections, 1);
+    if (connections_.size() <= limit) return;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        Connection& held = *it++;
+        if (read_from(held)) drop(&held);
+    }
+    while (connections_.size() > limit) {
+        const auto silent = std::find_if(connections_.begin(), connections_.end(),
+                                         [](const Connection& held) { return held.frame.empty(); });
+        drop(silent != connections_.end() ? &*silent : &connections_.front());
+    }
 }
 
 bool HandoverListener::read_from(Connection& connection) {
@@ -125,6 +138,7 @@ bool HandoverListener::read_from(Connection& connection) {
             wanted += std::min<std::size_t>(handover_header_value(frame, 4), handover_max_bytes);
             if (frame.size() == wanted) {
                 receiver_(frame.substr(handover_header_bytes));
+                ::send(connection.fd.get(), &handover_answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 return true;
             }
         }

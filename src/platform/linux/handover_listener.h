@@ -1,10 +1,13 @@
 #pragma once
 // The running instance's side of the hand-over: accepts connections on the
-// single-instance socket and reads one frame from each, on the GLib main
-// loop. A launch sends its frame at once, so connections that stay silent
-// or stop half-way are closed after a time-out, only a few are held at a
-// time (the oldest gives way to a new one), and when accepting fails (no
-// descriptor left) the listener pauses instead of spinning.
+// single-instance socket, reads one frame from each and answers it, on the
+// GLib main loop. A launch sends its frame at once, so what has arrived is
+// read as soon as a connection is accepted. Connections that stay silent or
+// stop half-way are closed after a time-out, and only a few are held at a
+// time: when one more comes, every held one is read first, then the oldest
+// that has sent nothing gives way (the oldest of all when each sent some).
+// When accepting fails (no descriptor left) the listener pauses instead of
+// spinning.
 
 #include <chrono>
 #include <cstddef>
@@ -34,9 +37,7 @@ class HandoverListener {
     HandoverListener& operator=(const HandoverListener&) = delete;
     ~HandoverListener();
 
-    // Accepts on `socket` (listening, non-blocking) from now on. Launches
-    // already waiting on a socket given before are taken over, then that
-    // socket is closed.
+    // Accepts on `socket` (listening, non-blocking) from now on.
     void listen_on(UniqueFd socket);
 
   private:
@@ -54,7 +55,9 @@ class HandoverListener {
     void pause_accepting();
     // Answers false when accepting failed and must pause.
     bool accept_waiting();
-    void hold(UniqueFd client);
+    void take(UniqueFd client);
+    // Held connections beyond the limit give way, those read whole first.
+    void make_room();
     // Reads what arrived; answers true once the connection is done with.
     bool read_from(Connection& connection);
     void drop(Connection* connection);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/linux/handover_frame.h"
 #include "platform/unique_fd.h"
@@ -11,36 +12,72 @@
 namespace kinetta {
 namespace {
 
-// Blocking calls on the socket wait at most until the deadline.
-bool wait_at_most_until(int fd, std::chrono::steady_clock::time_point deadline) {
+using Clock = std::chrono::steady_clock;
+
+// The next blocking call of kind `option` on the socket waits at most until
+// the deadline; false once it has passed.
+bool wait_at_most_until(int fd, int option, Clock::time_point deadline) {
     using namespace std::chrono;
-    const auto left = duration_cast<microseconds>(deadline - steady_clock::now());
+    const auto left = duration_cast<microseconds>(deadline - Clock::now());
     if (left <= microseconds(0)) return false;
     const timeval timeout{static_cast<time_t>(left.count() / 1'000'000),
                           static_cast<suseconds_t>(left.count() % 1'000'000)};
-    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
+    return ::setsockopt(fd, SOL_SOCKET, option, &timeout, sizeof timeout) == 0;
+}
+
+bool timed_out(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Each step answers how the hand-over ended, or none to go on.
+using Step = std::optional<HandoverOutcome>;
+
+Step connect_to(int fd, const sockaddr_un& address, socklen_t length, Clock::time_point deadline) {
+    while (true) {
+        if (!wait_at_most_until(fd, SO_SNDTIMEO, deadline)) return HandoverOutcome::unanswered;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+            if (!peer_is_this_user(fd)) return HandoverOutcome::not_ours;
+            return std::nullopt;
+        }
+        if (errno == EINTR) continue;
+        // A full queue of waiting launches: the instance is there but busy.
+        return timed_out(errno) ? HandoverOutcome::unanswered : HandoverOutcome::refused;
+    }
+}
+
+Step send_frame(int fd, const std::string& frame, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < frame.size()) {
+        if (!wait_at_most_until(fd, SO_SNDTIMEO, deadline)) return HandoverOutcome::unanswered;
+        const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && timed_out(errno)) return HandoverOutcome::unanswered;
+        if (n <= 0) return HandoverOutcome::closed;
+        sent += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+}
+
+HandoverOutcome await_answer(int fd, Clock::time_point deadline) {
+    while (true) {
+        if (!wait_at_most_until(fd, SO_RCVTIMEO, deadline)) return HandoverOutcome::unanswered;
+        char answer = 0;
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && timed_out(errno)) return HandoverOutcome::unanswered;
+        return n == 1 && answer == handover_answer ? HandoverOutcome::read
+                                                   : HandoverOutcome::closed;
+    }
 }
 
 }  // namespace
 
-bool send_handover(const sockaddr_un& address, const std::string& data,
-                   std::chrono::steady_clock::time_point deadline) {
+HandoverOutcome send_handover(const sockaddr_un& address, socklen_t address_length,
+                              const std::string& data, Clock::time_point deadline) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || !wait_at_most_until(fd.get(), deadline)) return false;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        !peer_is_this_user(fd.get())) {
-        return false;
-    }
-
-    const std::string frame = handover_frame(data);
-    std::size_t sent = 0;
-    while (sent < frame.size() && wait_at_most_until(fd.get(), deadline)) {
-        const ssize_t n = ::send(fd.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    // The address is held, so an instance is there, out of reach.
+    if (!fd.valid()) return HandoverOutcome::unanswered;
+    if (Step ended = connect_to(fd.get(), address, address_length, deadline)) return *ended;
+    if (Step ended = send_frame(fd.get(), handover_frame(data), deadline)) return *ended;
+    return await_answer(fd.get(), deadline);
 }
 
 }  // namespace kinetta

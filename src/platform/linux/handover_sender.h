@@ -1,6 +1,7 @@
 #pragma once
 // The second launch's side of the hand-over.
 
+#include <sys/socket.h>
 #include <sys/un.h>
 
 #include <chrono>
@@ -8,10 +9,18 @@
 
 namespace kinetta {
 
-// Connects to the running instance at `address` and sends one frame with
-// `data`, giving up at `deadline`. Answers true once an instance of this
-// user accepted the connection (whether it reads the data is its affair).
-bool send_handover(const sockaddr_un& address, const std::string& data,
-                   std::chrono::steady_clock::time_point deadline);
+enum class HandoverOutcome {
+    read,        // the running instance answered that it read the message
+    unanswered,  // connected, or waiting to, but no answer came by the deadline
+    refused,     // nothing listens at the address
+    not_ours,    // the socket there is another user's
+    closed,      // the connection ended without an answer: worth another try
+};
+
+// Connects to the running instance at `address`, sends one frame with
+// `data` and waits for its answer, giving up at `deadline`.
+HandoverOutcome send_handover(const sockaddr_un& address, socklen_t address_length,
+                              const std::string& data,
+                              std::chrono::steady_clock::time_point deadline);
 
 }  // namespace kinetta

@@ -1,21 +1,18 @@
 #include "platform/linux/unix_single_instance.h"
 
-#include <fcntl.h>
-#include <glib-unix.h>
-#include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
 
-#include "platform/data_dirs.h"
 #include "platform/linux/handover_sender.h"
-#include "platform/linux/instance_folder.h"
 #include "platform/linux/os_error.h"
 
 namespace kinetta {
@@ -23,247 +20,133 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto send_budget = std::chrono::milliseconds(10'000);
-// A lock holder that does not answer yet may be starting: how long a launch
-// keeps trying it before going on alone, and how often.
-constexpr auto listener_grace = std::chrono::milliseconds(2'000);
-constexpr auto listener_retry = std::chrono::milliseconds(50);
-constexpr int listen_backlog = 16;
+// Between tries at a name whose holder is not ready for us yet.
+constexpr auto retry_pause = std::chrono::milliseconds(50);
+constexpr std::size_t longest_identifier = 64;
 
-enum class Lock { held, busy, impossible };
+// FNV-1a: stable from one build to the next, unlike std::hash.
+std::uint64_t name_hash(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : text) {
+        hash = (hash ^ byte) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+struct AbstractAddress {
+    sockaddr_un address{};
+    socklen_t length = 0;
+};
+
+AbstractAddress abstract_address(const std::string& name) {
+    AbstractAddress abstract;
+    abstract.address.sun_family = AF_UNIX;
+    // The first byte of the path stays 0: a name outside the file system.
+    const std::size_t bytes = std::min(name.size(), sizeof abstract.address.sun_path - 1);
+    std::memcpy(abstract.address.sun_path + 1, name.data(), bytes);
+    abstract.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + bytes);
+    return abstract;
+}
 
 class UnixSingleInstance final : public SingleInstance {
   public:
-    UnixSingleInstance(std::filesystem::path folder, const std::string& identifier,
-                       HandoverLimits limits, std::ostream& report)
-        : folder_path_(std::move(folder)),
-          lock_name_(identifier + "-sim.lock"),
-          socket_name_(identifier + "-sic.sock"),
+    UnixSingleInstance(std::string name, HandoverLimits limits, ClaimTimes times,
+                       std::ostream& report)
+        : name_(std::move(name)),
+          address_(abstract_address(name_)),
           limits_(limits),
+          times_(times),
           report_(report) {}
 
-    ~UnixSingleInstance() override {
-        if (watching_ != 0) g_source_remove(watching_);
-        listener_.reset();
-        if (folder_ && socket_) {
-            const auto entry = folder_->entry(socket_name_);
-            if (entry && same_file(*entry, *socket_)) {
-                ::unlinkat(folder_->fd(), socket_name_.c_str(), 0);
-            }
-        }
-    }
-
     InstanceRole claim(const std::string& message) override {
-        const auto deadline = Clock::now() + send_budget;
-        auto folder = InstanceFolder::open(folder_path_);
-        if (!folder) {
-            say("Kinetta cannot use " + folder_path_.string() + " for its single-instance lock (" +
-                folder.error() + "): another instance may start beside this one");
-            return InstanceRole::alone;
-        }
-        folder_.emplace(std::move(folder).value());
-
-        // A running instance answers on its socket even if its lock file is gone.
-        if (hand_over(message, deadline)) return InstanceRole::handed_over;
-        switch (take_lock()) {
-            case Lock::held:
-                start_listening();
-                watch_files();
+        const auto deadline = Clock::now() + times_.answer_wait;
+        std::optional<Clock::time_point> refused_since;
+        while (true) {
+            UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (!socket.valid()) return cannot_claim(os_error(errno).message);
+            if (::bind(socket.get(), address(), address_.length) == 0) {
+                if (::listen(socket.get(), SOMAXCONN) != 0) {
+                    return cannot_claim(os_error(errno).message);
+                }
+                socket_ = std::move(socket);
                 return InstanceRole::first;
-            case Lock::busy:
-                break;
-            case Lock::impossible:
-                // Without the lock, still answer later launches if the socket is free.
-                if (!folder_->entry(socket_name_)) start_listening();
-                return InstanceRole::alone;
+            }
+            if (errno != EADDRINUSE) return cannot_claim(os_error(errno).message);
+
+            // Held: an instance is alive.
+            switch (send_handover(address_.address, address_.length, message, deadline)) {
+                case HandoverOutcome::read:
+                    return InstanceRole::handed_over;
+                case HandoverOutcome::unanswered:
+                    return unanswered();
+                case HandoverOutcome::not_ours:
+                    return cannot_claim("it is held by another user");
+                case HandoverOutcome::refused:
+                    // Bound a moment ago and not listening yet, or just
+                    // given up: either way a fresh look settles it.
+                    if (!refused_since) refused_since = Clock::now();
+                    if (Clock::now() - *refused_since >= times_.refused_grace) {
+                        return cannot_claim("it is held by something that does not listen");
+                    }
+                    break;
+                case HandoverOutcome::closed:
+                    break;
+            }
+            if (Clock::now() + retry_pause >= deadline) return unanswered();
+            std::this_thread::sleep_for(retry_pause);
         }
-        // The holder may be starting and not listen yet.
-        const auto give_up = std::min(deadline, Clock::now() + listener_grace);
-        while (Clock::now() < give_up) {
-            std::this_thread::sleep_for(listener_retry);
-            if (hand_over(message, deadline)) return InstanceRole::handed_over;
-        }
-        say("Kinetta is already running but does not answer at " + socket_path() +
-            ": starting another instance");
-        return InstanceRole::alone;
     }
 
     void on_message(std::function<void(std::string)> receiver) override {
         listener_.emplace(std::move(receiver), limits_);
-        if (pending_socket_.valid()) listener_->listen_on(std::move(pending_socket_));
-        if (inotify_.valid()) {
-            watching_ = g_unix_fd_add(inotify_.get(), G_IO_IN, on_files_changed, this);
-        }
+        if (socket_.valid()) listener_->listen_on(std::move(socket_));
     }
 
   private:
-    std::string lock_path() const { return (folder_path_ / lock_name_).string(); }
-    std::string socket_path() const { return (folder_path_ / socket_name_).string(); }
+    const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&address_.address); }
 
     void say(const std::string& text) { report_ << text << std::endl; }
 
-    bool hand_over(const std::string& message, Clock::time_point deadline) {
-        const auto entry = folder_->entry(socket_name_);
-        if (!entry || !S_ISSOCK(entry->st_mode)) return false;
-        const auto address = folder_->socket_address(socket_name_);
-        return address && send_handover(*address, message, deadline);
+    InstanceRole unanswered() {
+        say("Kinetta is already running but does not answer: this launch ends without starting "
+            "another instance");
+        return InstanceRole::unanswered;
     }
 
-    // Opens and locks the lock file. A link, an empty folder or anything
-    // else that is not a file standing at its name is cleared away first.
-    Lock take_lock() {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            UniqueFd fd(::openat(folder_->fd(), lock_name_.c_str(),
-                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-            struct stat opened {};
-            const bool is_file =
-                fd.valid() && ::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode);
-            if (!is_file) {
-                const int error = fd.valid() ? EEXIST : errno;
-                fd.reset();
-                // Only what is not a file is cleared; a file that cannot be
-                // opened (its mode, a read-only folder) is left alone.
-                const bool not_a_file =
-                    error == EEXIST || error == ELOOP || error == EISDIR || error == ENXIO;
-                if (attempt == 0 && not_a_file && folder_->clear(lock_name_)) continue;
-                say("Kinetta cannot take its single-instance lock " + lock_path() + " (" +
-                    (error == EEXIST ? std::string("something else is in its place")
-                                     : os_error(error).message) +
-                    "): another instance may start beside this one");
-                return Lock::impossible;
-            }
-            if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-                if (errno == EWOULDBLOCK) return Lock::busy;
-                say("Kinetta cannot take its single-instance lock " + lock_path() + " (" +
-                    os_error(errno).message + "): another instance may start beside this one");
-                return Lock::impossible;
-            }
-            lock_ = std::move(fd);
-            lock_file_ = opened;
-            return Lock::held;
-        }
-        return Lock::impossible;
+    InstanceRole cannot_claim(const std::string& why) {
+        say("Kinetta cannot claim its single-instance socket @" + name_ + " (" + why +
+            "): another instance may start beside this one");
+        return InstanceRole::alone;
     }
 
-    // Binds the socket at its name, clearing whatever stands there: with
-    // the lock held, nothing there is a running instance's.
-    void start_listening() {
-        const auto address = folder_->socket_address(socket_name_);
-        if (!address) return cannot_listen("its path is too long");
-        if (!folder_->clear(socket_name_)) return cannot_listen("something else is in its place");
-        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (!fd.valid()) return cannot_listen(os_error(errno).message);
-        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-            ::listen(fd.get(), listen_backlog) != 0) {
-            return cannot_listen(os_error(errno).message);
-        }
-        ::fchmodat(folder_->fd(), socket_name_.c_str(), 0600, 0);
-        socket_ = folder_->entry(socket_name_);
-        if (listener_) {
-            listener_->listen_on(std::move(fd));
-        } else {
-            pending_socket_ = std::move(fd);
-        }
-    }
-
-    void cannot_listen(const std::string& why) {
-        say("Kinetta cannot open its single-instance socket " + socket_path() + " (" + why +
-            "): a second launch will not reach this instance");
-    }
-
-    // Watches the lock and socket files themselves, not the folder, so that
-    // other programs' files coming and going there never wake this one.
-    void watch_files() {
-        if (!inotify_.valid()) inotify_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-        bool watched = inotify_.valid();
-        for (const std::string* name : {&lock_name_, &socket_name_}) {
-            if (name == &socket_name_ && !socket_) continue;
-            const std::string through_folder = folder_->path_through_fd(*name);
-            constexpr std::uint32_t changes =
-                IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW;
-            watched =
-                watched &&
-                (::inotify_add_watch(inotify_.get(), through_folder.c_str(), changes) >= 0 ||
-                 ::inotify_add_watch(inotify_.get(), (folder_path_ / *name).c_str(), changes) >= 0);
-        }
-        if (!watched && !said_unwatched_) {
-            said_unwatched_ = true;
-            say("Kinetta cannot watch its single-instance files in " + folder_path_.string() +
-                ": if they are removed, a later launch may start another instance");
-        }
-    }
-
-    static gboolean on_files_changed(gint fd, GIOCondition, gpointer data) {
-        alignas(inotify_event) char buffer[4096];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-        static_cast<UnixSingleInstance*>(data)->restore();
-        return G_SOURCE_CONTINUE;
-    }
-
-    // Puts back what was removed or replaced, the lock first: a launch in
-    // between then finds the lock taken and waits for the socket.
-    void restore() {
-        const auto lock_entry = folder_->entry(lock_name_);
-        if (!lock_entry || !same_file(*lock_entry, lock_file_)) {
-            UniqueFd previous = std::move(lock_);
-            if (take_lock() != Lock::held) {
-                lock_ = std::move(previous);
-                say("Kinetta's single-instance lock " + lock_path() +
-                    " was replaced and cannot be taken back: two instances may be running");
-                return;
-            }
-        }
-        const auto socket_entry = folder_->entry(socket_name_);
-        if (!socket_ || !socket_entry || !same_file(*socket_entry, *socket_)) start_listening();
-        watch_files();
-    }
-
-    std::filesystem::path folder_path_;
-    std::string lock_name_;
-    std::string socket_name_;
+    std::string name_;
+    AbstractAddress address_;
     HandoverLimits limits_;
+    ClaimTimes times_;
     std::ostream& report_;
 
-    std::optional<InstanceFolder> folder_;
-    UniqueFd lock_;
-    struct stat lock_file_ {};
-    std::optional<struct stat> socket_;  // the socket file this instance bound
-    UniqueFd pending_socket_;            // bound before anyone receives
+    UniqueFd socket_;  // bound and listening, until someone receives
     std::optional<HandoverListener> listener_;
-    UniqueFd inotify_;
-    guint watching_ = 0;
-    bool said_unwatched_ = false;
-};
-
-// Where no folder can hold the lock, every launch runs on its own.
-class UnclaimedInstance final : public SingleInstance {
-  public:
-    InstanceRole claim(const std::string&) override { return InstanceRole::alone; }
-    void on_message(std::function<void(std::string)>) override {}
 };
 
 }  // namespace
 
-std::unique_ptr<SingleInstance> make_unix_single_instance(const std::filesystem::path& folder,
-                                                          const std::string& identifier,
-                                                          HandoverLimits limits,
-                                                          std::ostream& report) {
-    return std::make_unique<UnixSingleInstance>(folder, identifier, limits, report);
+std::string single_instance_name(std::string_view identifier, uid_t uid, std::string_view scope) {
+    std::string name(identifier.substr(0, longest_identifier));
+    name += "-sic-" + std::to_string(uid);
+    if (!scope.empty()) {
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(name_hash(scope)));
+        name += '-';
+        name += hash;
+    }
+    return name;
 }
 
-std::unique_ptr<SingleInstance> make_unix_single_instance(const std::string& identifier) {
-    if (auto passed_over = runtime_dir_passed_over()) {
-        std::cerr << *passed_over << ": Kinetta keeps its runtime files in its data folder"
-                  << std::endl;
-    }
-    auto folder = runtime_dir(identifier);
-    if (!folder) {
-        std::cerr << "Kinetta has no folder for its single-instance lock (" << folder.error()
-                  << "): another instance may start beside this one" << std::endl;
-        return std::make_unique<UnclaimedInstance>();
-    }
-    return make_unix_single_instance(folder.value(), identifier);
+std::unique_ptr<SingleInstance> make_unix_single_instance(std::string name, HandoverLimits limits,
+                                                          ClaimTimes times, std::ostream& report) {
+    return std::make_unique<UnixSingleInstance>(std::move(name), limits, times, report);
 }
 
 }  // namespace kinetta

@@ -1,28 +1,40 @@
 #pragma once
 
-#include <filesystem>
+#include <sys/types.h>
+
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/handover_listener.h"
 #include "platform/single_instance.h"
 
 namespace kinetta {
 
-// flock on "<identifier>-sim.lock" plus a Unix socket "<identifier>-sic.sock"
-// in `folder`. A launch first tries the socket, so a running instance is
-// found even when its lock file was removed; the lock decides between
-// launches that start together. The first instance watches both files and
-// puts back a lock or socket that was removed or replaced while it runs.
-// Whatever cannot be made sound is said on `report` (standard error).
-std::unique_ptr<SingleInstance> make_unix_single_instance(const std::filesystem::path& folder,
-                                                          const std::string& identifier,
-                                                          HandoverLimits limits = {},
-                                                          std::ostream& report = std::cerr);
+// The abstract socket name every launch of user `uid` looks for, whatever
+// its environment. Launches with different `scope`s (test runs side by side)
+// get different names; the name always fits a socket address.
+std::string single_instance_name(std::string_view identifier, uid_t uid,
+                                 std::string_view scope = {});
 
-// The same in the user's runtime folder (data_dirs.h), said on standard error
-// when XDG_RUNTIME_DIR had to be passed over.
-std::unique_ptr<SingleInstance> make_unix_single_instance(const std::string& identifier);
+struct ClaimTimes {
+    // How long a launch waits for the running instance to read its message.
+    std::chrono::milliseconds answer_wait{10'000};
+    // An instance listens as soon as it holds the name: a holder that refuses
+    // connections for longer is something else.
+    std::chrono::milliseconds refused_grace{2'000};
+};
+
+// The first launch binds the abstract Unix socket `name`: holding it is the
+// claim, which the system gives up when the process ends, and no file or
+// folder can take it away. A later launch hands its message over on it,
+// checked by peer credentials. Whatever cannot be made sound, and a running
+// instance that does not answer, is said on `report` (standard error).
+std::unique_ptr<SingleInstance> make_unix_single_instance(std::string name,
+                                                          HandoverLimits limits = {},
+                                                          ClaimTimes times = {},
+                                                          std::ostream& report = std::cerr);
 
 }  // namespace kinetta
