@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Second launches of the real program while it runs hidden in the tray: every
 launch brings the window back and ends with code 0, whatever its folder and
-arguments, without a display, past a crowd of idle connections, and after the
-single-instance files were removed. A launch writes nothing of the running
+arguments, without a display, past a crowd of idle connections, forty at once,
+with another runtime folder or none, and after the runtime folder was made
+anew. While the running instance is stopped, launches end with code 0 and say
+so, and none starts another instance. A launch writes nothing of the running
 instance's and creates no data folder of its own."""
 
 import json
 import os
 import resource
+import signal
 import shutil
 import socket
 import struct
@@ -20,6 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop_session import request_close, visible_windows, wait_for  # noqa: E402
 
 FD_LIMIT = 1024
+UNANSWERED = b"Kinetta is already running but does not answer"
 
 
 def limited_descriptors():
@@ -45,12 +49,25 @@ class RunningProgram:
         request_close(self.windows[0])
         wait_for("the window to hide", lambda: not visible_windows(self.product))
 
-    def second_launch(self, what, arguments=(), cwd=None, env=None):
-        """A second launch ends with code 0 and brings the hidden window back."""
+    def launch(self, arguments=(), cwd=None, env=None):
+        return subprocess.Popen([self.program.encode(), *arguments], cwd=cwd, env=env or self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def second_launches(self, what, count=1, arguments=(), cwd=None, env=None):
+        """Launches at once that each end with code 0, read by the running
+        instance (so they say nothing), and bring the hidden window back."""
         print(f"second launch: {what}", flush=True)
-        launched = subprocess.run([self.program.encode(), *arguments], cwd=cwd,
-                                  env=env or self.env, timeout=30, capture_output=True)
-        assert launched.returncode == 0, (what, launched.returncode, launched.stderr)
+        launches = [self.launch(arguments, cwd, env) for _ in range(count)]
+        for launched in launches:
+            _, stderr = launched.communicate(timeout=30)
+            assert launched.returncode == 0, (what, launched.returncode, stderr)
+            assert stderr == b"", (what, stderr)
+        self.window_came_back(what)
+
+    def second_launch(self, what, arguments=(), cwd=None, env=None):
+        self.second_launches(what, 1, arguments, cwd, env)
+
+    def window_came_back(self, what):
         wait_for(f"{what} to show the window", lambda: visible_windows(self.product) == self.windows)
         assert self.process.poll() is None, f"{what}: the running instance ended"
         self.hide()
@@ -63,6 +80,15 @@ class RunningProgram:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=30)
+
+
+def instance_name(identifier, home):
+    """The abstract socket the test build claims: one per user, and per home
+    in test builds (FNV-1a of HOME)."""
+    digest = 0xcbf29ce484222325
+    for byte in home.encode():
+        digest = ((digest ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return f"\0{identifier}-sic-{os.getuid()}-{digest:016x}"
 
 
 def idle_connections(path, count):
@@ -81,11 +107,32 @@ def idle_connections(path, count):
     return connections
 
 
+def stopped_instance(first):
+    """Launches that find the running instance stopped wait for its answer,
+    say that none came, and end with code 0; none starts as another instance.
+    Once it runs again it reads what they sent."""
+    print("second launches: while the running instance is stopped", flush=True)
+    os.kill(first.process.pid, signal.SIGSTOP)
+    launches = []
+    try:
+        launches = [first.launch() for _ in range(20)]
+        # A launch that started as another instance would not end.
+        said = [launched.communicate(timeout=40)[1] for launched in launches]
+        assert [launched.returncode for launched in launches] == [0] * len(launches), said
+        for stderr in said:
+            assert UNANSWERED in stderr, stderr
+    finally:
+        os.kill(first.process.pid, signal.SIGCONT)
+        for launched in launches:
+            if launched.poll() is None:
+                launched.kill()
+                launched.wait()
+    first.window_came_back("the stopped instance running again")
+
+
 def hand_overs(program, product, identifier, home):
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
-    lock = os.path.join(runtime, f"{identifier}-sim.lock")
-    sock = os.path.join(runtime, f"{identifier}-sic.sock")
     first = RunningProgram(program, product, runtime, home)
     try:
         icon = os.path.join(runtime, f"{identifier}-icon.png")
@@ -107,22 +154,30 @@ def hand_overs(program, product, identifier, home):
 
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
-        crowd = idle_connections(sock, 1003)
+        crowd = idle_connections(instance_name(identifier, home), 1003)
         try:
             first.second_launch(f"past {len(crowd)} idle connections")
         finally:
             for connection in crowd:
                 connection.close()
-
-        os.remove(lock)
-        os.remove(sock)
-        wait_for("the lock and socket to come back",
-                 lambda: os.path.exists(lock) and os.path.exists(sock))
-        first.second_launch("after the lock and socket were removed")
+        first.second_launches("forty at once", count=40)
 
         icon_after = os.stat(icon)
         assert (icon_after.st_ino, icon_after.st_mtime_ns) == \
             (icon_before.st_ino, icon_before.st_mtime_ns), "a second launch rewrote the icon file"
+
+        stopped_instance(first)
+
+        no_runtime = {k: v for k, v in first.env.items() if k != "XDG_RUNTIME_DIR"}
+        first.second_launch("without XDG_RUNTIME_DIR", env=no_runtime)
+        other_runtime = os.path.join(home, "other-run")
+        os.mkdir(other_runtime, 0o700)
+        first.second_launch("with another XDG_RUNTIME_DIR",
+                            env=dict(first.env, XDG_RUNTIME_DIR=other_runtime))
+        shutil.rmtree(runtime)
+        os.mkdir(runtime, 0o700)
+        first.second_launch("after the runtime folder was made anew")
+
         assert first.errors() == "", first.errors()
     finally:
         first.stop()
