@@ -19,7 +19,7 @@ enum class InstanceRole {
 };
 
 class SingleInstance {
-public:
+  public:
     virtual ~SingleInstance() = default;
     // Becomes the first instance, or sends `message` (tagged 1542) to the
     // running one, waiting at most 10,000 ms for it to answer.
