@@ -210,15 +210,17 @@ TEST_F(VoiceCacheTest, WhateverStandsAtTheWorkingNameIsReplacedNotWrittenThrough
     ASSERT_EQ(::mkfifo(pipe_elsewhere.c_str(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(working);
         write_file(outside, "keep me");
         c.place();
         const std::string line = std::string("Replace ") + c.what + ".";
         const auto answer = prepare_or_release(working, line);
-        ASSERT_TRUE(answer.ok()) << answer.error();
+        EXPECT_EQ(read_file(outside), "keep me");
+        EXPECT_TRUE(answer.ok()) << answer.error();
+        if (!answer.ok()) continue;
         EXPECT_EQ(read_file(cache() / answer.value()),
                   encode_wav(std::vector<std::int16_t>{0, 100, -100, 200}));
         EXPECT_FALSE(fs::exists(fs::symlink_status(working)));
-        EXPECT_EQ(read_file(outside), "keep me");
         EXPECT_EQ(fs::status(pipe_elsewhere).type(), fs::file_type::fifo);
     }
 }
