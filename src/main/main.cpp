@@ -105,7 +105,6 @@ int main(int argc, char** argv) {
     const auto icon_png = embedded_icon_png(256);
     auto clock = create_system_clock();
     auto files = create_posix_file_system();
-    // Made on this thread: its set-up touches the process's locale.
     auto speech = create_espeak_speech_engine();
     auto player = create_gstreamer_audio_player();
     auto notifier = create_libnotify_notifier(

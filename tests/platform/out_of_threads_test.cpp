@@ -112,8 +112,8 @@ class NoSpareThreadDeathTest : public ::testing::TestWithParam<std::size_t> {
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-// The engine is made after the limit: with none, neither its set-up nor the
-// task gets a thread; with one, its set-up takes it and the task gets none.
+// With none, the task itself gets no thread; with one, the task runs but the
+// speech engine could not start the thread it needs.
 TEST_P(NoSpareThreadDeathTest, PreparingAVoiceAnswersTheSpeechText) {
     EXPECT_EXIT(
         {
@@ -128,9 +128,6 @@ TEST_P(NoSpareThreadDeathTest, PreparingAVoiceAnswersTheSpeechText) {
 TEST_P(NoSpareThreadDeathTest, PreviewingAVoiceAnswersThePlaybackText) {
     EXPECT_EXIT(
         {
-            // As in the program, the speech engine is set up (with the thread
-            // it keeps) at start-up, before any shortage.
-            const auto set_up_at_start = create_espeak_speech_engine();
             if (!testing::allow_only_further_threads(GetParam())) ::_exit(2);
             VoiceProgram program;
             const auto folder = program.voice.voice_cache_dir().value();

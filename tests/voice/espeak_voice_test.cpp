@@ -78,9 +78,9 @@ TEST(EspeakVoice, APreparedLinePlaysThroughTheRealPlayer) {
     voice.stop_reminder_voice();
 }
 
-// The engine is set up once per process, so the check runs in a fresh one:
-// the program's LC_CTYPE is the same after the engine is made and after a
-// line, with letters beyond ASCII, is spoken on another thread.
+// The engine is set up once per process, on the first line, so the check runs
+// in a fresh one: the program's LC_CTYPE is the same after a line, with
+// letters beyond ASCII, was spoken on another thread.
 TEST(EspeakVoiceDeathTest, SpeakingOnAWorkerLeavesTheProgramsLocale) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -88,17 +88,15 @@ TEST(EspeakVoiceDeathTest, SpeakingOnAWorkerLeavesTheProgramsLocale) {
             // Plain C, unlike the UTF-8 one eSpeak NG's set-up chooses.
             const std::string program = std::setlocale(LC_CTYPE, "C");
             auto engine = create_espeak_speech_engine();
-            const std::string after_set_up = std::setlocale(LC_CTYPE, nullptr);
             std::size_t samples = 0;
             std::thread worker([&] {
                 const auto spoken = engine->synthesize("Étirez-vous, puis marchez à pied.");
                 if (spoken) samples = spoken.value().size();
             });
             worker.join();
-            const std::string after_speaking = std::setlocale(LC_CTYPE, nullptr);
-            std::cerr << program << " / " << after_set_up << " / " << after_speaking << " / "
-                      << samples << " samples" << std::endl;
-            ::_exit(after_set_up == program && after_speaking == program && samples > 0 ? 0 : 1);
+            const std::string after = std::setlocale(LC_CTYPE, nullptr);
+            std::cerr << program << " / " << after << " / " << samples << " samples" << std::endl;
+            ::_exit(after == program && samples > 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -78,21 +78,20 @@ bool a_thread_can_start() {
     return true;
 }
 
-// The engine reads text with the C library's wide-character classes, which
-// know letters beyond ASCII only under a UTF-8 LC_CTYPE. The speaking thread
-// takes one of its own for the line; the program's stays as it is.
-class UtfCharactersOnThisThread {
+// The engine reads text with the C library's character classes and wants a
+// UTF-8 LC_CTYPE for it: the speaking thread takes one of its own for the line.
+class Utf8CharactersOnThisThread {
   public:
-    UtfCharactersOnThisThread() {
+    Utf8CharactersOnThisThread() {
         static const locale_t utf8 =
             ::newlocale(LC_CTYPE_MASK, "C.UTF-8", ::duplocale(LC_GLOBAL_LOCALE));
         if (utf8) previous_ = ::uselocale(utf8);
     }
-    ~UtfCharactersOnThisThread() {
+    ~Utf8CharactersOnThisThread() {
         if (previous_) ::uselocale(previous_);
     }
-    UtfCharactersOnThisThread(const UtfCharactersOnThisThread&) = delete;
-    UtfCharactersOnThisThread& operator=(const UtfCharactersOnThisThread&) = delete;
+    Utf8CharactersOnThisThread(const Utf8CharactersOnThisThread&) = delete;
+    Utf8CharactersOnThisThread& operator=(const Utf8CharactersOnThisThread&) = delete;
 
   private:
     locale_t previous_ = nullptr;
@@ -106,18 +105,13 @@ int collect_samples(short* samples, int count, espeak_EVENT* events) {
 
 class EspeakSpeechEngine final : public SpeechEngine {
   public:
-    EspeakSpeechEngine() {
-        std::lock_guard<std::mutex> lock(engine_mutex());
-        set_up_once();
-    }
-
     Result<std::vector<std::int16_t>> synthesize(const std::string& text) override {
         // The engine keeps global state: one line at a time in the process.
         std::lock_guard<std::mutex> lock(engine_mutex());
-        const EspeakApi* api = set_up_once();
+        const EspeakApi* api = initialized_api();
         if (!api) return make_error(unavailable);
 
-        const UtfCharactersOnThisThread characters;
+        const Utf8CharactersOnThisThread characters;
         std::vector<std::int16_t> samples;
         // Plain text only: no SSML, no phoneme input. Synchronous output:
         // the samples come back through the callback on this thread.
@@ -130,24 +124,29 @@ class EspeakSpeechEngine final : public SpeechEngine {
     }
 
   private:
+    enum class EngineState { untried, ready, failed };
+
     static std::mutex& engine_mutex() {
         static std::mutex mutex;
         return mutex;
     }
 
-    // Set up once for the process, when the first engine is made (on the main
-    // thread at start-up); with engine_mutex held. eSpeak NG's set-up sets the
-    // process's LC_CTYPE; the program's own is put back at once. Speaking
-    // never sets it up: a set-up that failed (also for want of a thread)
-    // leaves the engine unavailable.
-    static const EspeakApi* set_up_once() {
-        static const bool ready = [] {
-            const EspeakApi* api = espeak_api();
-            return api && a_thread_can_start() && initialize_keeping_locale(*api);
-        }();
-        return ready ? espeak_api() : nullptr;
+    // Initialised once for the process, on first use; with engine_mutex held.
+    // Only a missing thread leaves it untried, to be tried again next time.
+    static const EspeakApi* initialized_api() {
+        static EngineState state = EngineState::untried;
+        const EspeakApi* api = espeak_api();
+        if (!api) return nullptr;
+        if (state == EngineState::untried) {
+            if (!a_thread_can_start()) return nullptr;
+            state = initialize_keeping_locale(*api) ? EngineState::ready : EngineState::failed;
+        }
+        return state == EngineState::ready ? api : nullptr;
     }
 
+    // eSpeak NG's set-up sets the process's LC_CTYPE to a UTF-8 one, for good
+    // unless put back. It is put back at once: each line is spoken under the
+    // thread's own UTF-8 LC_CTYPE instead.
     static bool initialize_keeping_locale(const EspeakApi& api) {
         const std::string program_characters = ::setlocale(LC_CTYPE, nullptr);
         const bool initialized = initialize(api);

@@ -11,8 +11,8 @@ namespace kinetta {
 // The real wall clock (CLOCK_REALTIME).
 std::unique_ptr<Clock> create_system_clock();
 
-// The same clock whose readings come from read_ms instead: the machine's
-// waits with a time the machine's clock is not set to.
+// The same clock, reading its time from read_ms: its waits then run against a
+// time the machine's clock is not set to, as tests need.
 std::unique_ptr<Clock> create_system_clock(std::function<std::uint64_t()> read_ms);
 
 }  // namespace kinetta
