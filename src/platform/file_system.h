@@ -1,7 +1,7 @@
 #pragma once
-// The few file operations of the voice cache. Links are never followed at the
-// final component: the cache only ever reads and writes its own plain files.
-// Failures carry the operating system's message and error number.
+// The few file operations of the voice cache. Nothing is ever written through
+// a link; a voice file is read through one, as a user may keep the files
+// elsewhere. Failures carry the operating system's message and error number.
 
 #include <cstdint>
 #include <filesystem>
@@ -37,15 +37,20 @@ class FileSystem {
     // Whether path is a regular file itself, not a link to one.
     virtual bool is_regular_file(const std::filesystem::path& path) = 0;
 
-    // Creates or truncates path (owner-only access), writes bytes and flushes
-    // them to the disk before it returns, so that a crash after a later
-    // rename cannot leave the file empty or cut short; a link at path is
-    // refused.
+    // Whether path is a regular file or a link that leads to one.
+    virtual bool leads_to_regular_file(const std::filesystem::path& path) = 0;
+
+    // Removes whatever is at path (a file, a link, a pipe; never a link's
+    // target), creates a new file there (owner-only access), writes bytes and
+    // flushes them to the disk before it returns, so that a crash after a
+    // later rename cannot leave the file empty or cut short. A folder at path
+    // is refused. Ends without waiting on anything but the disk.
     virtual Status write_private_file(const std::filesystem::path& path,
                                       std::string_view bytes) = 0;
 
-    // The first max_bytes of a regular file and its size; anything else at
-    // path (a link, a folder, a pipe) is refused without waiting on it.
+    // The first max_bytes of a regular file, reached through links, and its
+    // size; anything else (a folder, a pipe, a device) is refused without
+    // opening it.
     virtual Result<FileHead> read_file_head(const std::filesystem::path& path,
                                             std::size_t max_bytes) = 0;
 

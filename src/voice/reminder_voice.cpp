@@ -30,10 +30,11 @@ Result<std::filesystem::path> ReminderVoice::resolve_reminder_audio(const std::s
     if (!is_voice_file_name(name)) return make_error(voice_texts::invalid_audio);
     auto folder = voice_cache_dir();
     if (!folder) return make_error(folder.error());
-    // The cache writes lower-case names; the page may send either case.
+    // The cache writes lower-case names; the page may send either case. A
+    // link is followed: the name check keeps the path itself in the folder.
     for (const auto& candidate : {name, lower_case_voice_file_name(name)}) {
         auto path = folder.value() / candidate;
-        if (files_.is_regular_file(path)) return path;
+        if (files_.leads_to_regular_file(path)) return path;
     }
     return make_error(voice_texts::audio_not_prepared);
 }

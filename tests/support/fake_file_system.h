@@ -29,6 +29,11 @@ class FakeFileSystem final : public FileSystem {
         return found != entries.end() && !found->second.folder;
     }
 
+    // Holds no links.
+    bool leads_to_regular_file(const std::filesystem::path& path) override {
+        return is_regular_file(path);
+    }
+
     Status write_private_file(const std::filesystem::path& path, std::string_view bytes) override {
         if (fail_write) return make_error(*fail_write);
         entries[path] = {std::string(bytes), ++clock_ns, false};

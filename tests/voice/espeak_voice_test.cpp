@@ -1,8 +1,12 @@
 // The real speech engine writing into a real cache folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <clocale>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+#include <thread>
 
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
@@ -72,6 +76,29 @@ TEST(EspeakVoice, APreparedLinePlaysThroughTheRealPlayer) {
     ASSERT_TRUE(name.ok()) << name.error();
     EXPECT_TRUE(voice.preview_reminder_voice(name.value()).ok());
     voice.stop_reminder_voice();
+}
+
+// The engine is set up once per process, on the first line, so the check runs
+// in a fresh one: the program's LC_CTYPE is the same after a line, with
+// letters beyond ASCII, was spoken on another thread.
+TEST(EspeakVoiceDeathTest, SpeakingOnAWorkerLeavesTheProgramsLocale) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Plain C, unlike the UTF-8 one eSpeak NG's set-up chooses.
+            const std::string program = std::setlocale(LC_CTYPE, "C");
+            auto engine = create_espeak_speech_engine();
+            std::size_t samples = 0;
+            std::thread worker([&] {
+                const auto spoken = engine->synthesize("Étirez-vous, puis marchez à pied.");
+                if (spoken) samples = spoken.value().size();
+            });
+            worker.join();
+            const std::string after = std::setlocale(LC_CTYPE, nullptr);
+            std::cerr << program << " / " << after << " / " << samples << " samples" << std::endl;
+            ::_exit(after == program && samples > 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

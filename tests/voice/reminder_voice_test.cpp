@@ -34,18 +34,36 @@ TEST_F(ReminderVoiceTest, NamesThatAreNotVoiceFilesNeverReachTheFileSystem) {
     EXPECT_TRUE(player_.played.empty());
 }
 
-TEST_F(ReminderVoiceTest, OnlyAPreparedPlainFileResolves) {
+TEST_F(ReminderVoiceTest, OnlyAPreparedFileResolves) {
     const auto folder_name = voice_file_name("a folder");
     fs::create_directory(cache() / folder_name);
-    const auto link_name = voice_file_name("a link");
-    fs::create_symlink(cache() / prepared_, cache() / link_name);
+    const auto dangling_name = voice_file_name("a link to nothing");
+    fs::create_symlink(data_.path() / "nothing here", cache() / dangling_name);
+    const auto link_to_folder_name = voice_file_name("a link to a folder");
+    fs::create_directory_symlink(data_.path(), cache() / link_to_folder_name);
 
-    for (const auto& name : {voice_file_name("never prepared"), folder_name, link_name}) {
+    for (const auto& name :
+         {voice_file_name("never prepared"), folder_name, dangling_name, link_to_folder_name}) {
         EXPECT_EQ(voice_.resolve_reminder_audio(name).error(), "Prepare reminder audio first");
     }
     const auto found = voice_.resolve_reminder_audio(prepared_);
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value(), cache() / prepared_);
+}
+
+// A user may keep the voice files on another disk and link them in.
+TEST_F(ReminderVoiceTest, AVoiceFileLinkedInFromAnotherFolderResolvesAndPlays) {
+    const auto elsewhere = data_.path() / "other disk";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "kept.wav", std::ios::binary) << complete_;
+    const auto linked = voice_file_name("Kept on another disk.");
+    fs::create_symlink(elsewhere / "kept.wav", cache() / linked);
+
+    const auto found = voice_.resolve_reminder_audio(linked);
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_EQ(found.value(), cache() / linked);
+    EXPECT_TRUE(voice_.preview_reminder_voice(linked).ok());
+    EXPECT_EQ(player_.played, (std::vector<fs::path>{cache() / linked}));
 }
 
 TEST_F(ReminderVoiceTest, UpperCaseDigitsFindTheLowerCaseFile) {

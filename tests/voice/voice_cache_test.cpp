@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 
 #include "voice/reminder_voice.h"
@@ -51,6 +53,19 @@ class VoiceCacheTest : public testing::VoiceOnDisk {
     }
 
     void protect(const fs::path& path) { locks_.scheduled_voice = path; }
+
+    // Prepares line on a thread of its own. A preparation still running after
+    // a generous bound is a failure; it is then released by reading the pipe
+    // at working it waits on, so the test ends.
+    Result<std::string> prepare_or_release(const fs::path& working, const std::string& line) {
+        auto preparing =
+            std::async(std::launch::async, [&] { return voice_.prepare_reminder_voice(line); });
+        if (preparing.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the preparation did not end";
+            read_file(working);
+        }
+        return preparing.get();
+    }
 };
 
 TEST_F(VoiceCacheTest, SpeaksOnceIntoAPrivateFolderAndReusesTheFile) {
@@ -176,14 +191,48 @@ TEST_F(VoiceCacheTest, AFailedSynthesisAnswersTheFixedTextAndLeavesThePreparingF
     EXPECT_FALSE(fs::exists(cache() / voice_file_name("No voice here.")));
 }
 
-TEST_F(VoiceCacheTest, LinksInTheCacheAreNeverFollowed) {
-    fs::create_directories(cache());
+// The working file is always one the preparation made itself: what stood at
+// its name is replaced, never written through and never waited on.
+TEST_F(VoiceCacheTest, WhateverStandsAtTheWorkingNameIsReplacedNotWrittenThrough) {
+    const auto working = cache() / "preparing.wav";
     const auto outside = data_.path() / "outside.txt";
-    write_file(outside, "keep me");
-    fs::create_symlink(outside, cache() / "preparing.wav");
-    const auto answer = voice_.prepare_reminder_voice("Through a link.");
-    ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(read_file(outside), "keep me");
+    const auto pipe_elsewhere = data_.path() / "pipe";
+    const struct {
+        const char* what;
+        std::function<void()> place;
+    } cases[] = {
+        {"a link to another file", [&] { fs::create_symlink(outside, working); }},
+        {"a hard link to another file", [&] { fs::create_hard_link(outside, working); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(working.c_str(), 0600), 0); }},
+        {"a link to a pipe", [&] { fs::create_symlink(pipe_elsewhere, working); }},
+    };
+    fs::create_directories(cache());
+    ASSERT_EQ(::mkfifo(pipe_elsewhere.c_str(), 0600), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(working);
+        write_file(outside, "keep me");
+        c.place();
+        const std::string line = std::string("Replace ") + c.what + ".";
+        const auto answer = prepare_or_release(working, line);
+        EXPECT_EQ(read_file(outside), "keep me");
+        EXPECT_TRUE(answer.ok()) << answer.error();
+        if (!answer.ok()) continue;
+        EXPECT_EQ(read_file(cache() / answer.value()),
+                  encode_wav(std::vector<std::int16_t>{0, 100, -100, 200}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(working)));
+        EXPECT_EQ(fs::status(pipe_elsewhere).type(), fs::file_type::fifo);
+    }
+}
+
+TEST_F(VoiceCacheTest, AFolderAtTheWorkingNameIsAnsweredNotEmptied) {
+    const auto working = cache() / "preparing.wav";
+    fs::create_directories(working);
+    write_file(working / "notes.txt", "mine");
+    const auto answer = prepare_or_release(working, "Into a folder.");
+    EXPECT_EQ(answer.error(),
+              "Linux could not prepare speech. Check that a system voice is installed.");
+    EXPECT_EQ(read_file(working / "notes.txt"), "mine");
 }
 
 TEST_F(VoiceCacheTest, ACacheFolderThatIsALinkIsRefused) {

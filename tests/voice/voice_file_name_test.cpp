@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace kinetta {
 namespace {
 
@@ -12,6 +15,21 @@ TEST(VoiceFileName, IsTheSha256OfTheExactBytes) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.wav");
     EXPECT_NE(voice_file_name("Stand up"), voice_file_name(" Stand up"));
     EXPECT_EQ(voice_file_name("Stand up").size(), 68u);
+}
+
+// Every byte counts, also far into a line whose characters take several bytes.
+TEST(VoiceFileName, NonAsciiLinesThatDifferLateGetTheirOwnNames) {
+    const std::pair<std::string, std::string> pairs[] = {
+        {"Étirez les épaules, puis respirez.", "Étirez les épaules, puis marchez."},
+        {"Встаньте и потянитесь медленно.", "Встаньте и потянитесь быстро."},
+        {"立ち上がって肩を回しましょう。", "立ち上がって首を回しましょう。"},
+        {"🧘🧘🧘🧘🧘🧘🧘🧘 Breathe in.",
+         "🧘🧘🧘🧘🧘🧘🧘🧘 Breathe out."},
+        {std::string(300, 'a') + "ä", std::string(300, 'a') + "ö"},
+    };
+    for (const auto& [one, other] : pairs) {
+        EXPECT_NE(voice_file_name(one), voice_file_name(other)) << one << " / " << other;
+    }
 }
 
 TEST(VoiceFileName, AcceptsOnlyDigestNames) {

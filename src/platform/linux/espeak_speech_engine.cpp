@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
+#include <locale.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -77,6 +78,25 @@ bool a_thread_can_start() {
     return true;
 }
 
+// The engine reads text with the C library's character classes and wants a
+// UTF-8 LC_CTYPE for it: the speaking thread takes one of its own for the line.
+class Utf8CharactersOnThisThread {
+  public:
+    Utf8CharactersOnThisThread() {
+        static const locale_t utf8 =
+            ::newlocale(LC_CTYPE_MASK, "C.UTF-8", ::duplocale(LC_GLOBAL_LOCALE));
+        if (utf8) previous_ = ::uselocale(utf8);
+    }
+    ~Utf8CharactersOnThisThread() {
+        if (previous_) ::uselocale(previous_);
+    }
+    Utf8CharactersOnThisThread(const Utf8CharactersOnThisThread&) = delete;
+    Utf8CharactersOnThisThread& operator=(const Utf8CharactersOnThisThread&) = delete;
+
+  private:
+    locale_t previous_ = nullptr;
+};
+
 int collect_samples(short* samples, int count, espeak_EVENT* events) {
     auto* sink = static_cast<std::vector<std::int16_t>*>(events->user_data);
     if (samples && count > 0) sink->insert(sink->end(), samples, samples + count);
@@ -91,6 +111,7 @@ class EspeakSpeechEngine final : public SpeechEngine {
         const EspeakApi* api = initialized_api();
         if (!api) return make_error(unavailable);
 
+        const Utf8CharactersOnThisThread characters;
         std::vector<std::int16_t> samples;
         // Plain text only: no SSML, no phoneme input. Synchronous output:
         // the samples come back through the callback on this thread.
@@ -118,9 +139,19 @@ class EspeakSpeechEngine final : public SpeechEngine {
         if (!api) return nullptr;
         if (state == EngineState::untried) {
             if (!a_thread_can_start()) return nullptr;
-            state = initialize(*api) ? EngineState::ready : EngineState::failed;
+            state = initialize_keeping_locale(*api) ? EngineState::ready : EngineState::failed;
         }
         return state == EngineState::ready ? api : nullptr;
+    }
+
+    // eSpeak NG's set-up sets the process's LC_CTYPE to a UTF-8 one, for good
+    // unless put back. It is put back at once: each line is spoken under the
+    // thread's own UTF-8 LC_CTYPE instead.
+    static bool initialize_keeping_locale(const EspeakApi& api) {
+        const std::string program_characters = ::setlocale(LC_CTYPE, nullptr);
+        const bool initialized = initialize(api);
+        ::setlocale(LC_CTYPE, program_characters.c_str());
+        return initialized;
     }
 
     static bool initialize(const EspeakApi& api) {

@@ -49,9 +49,18 @@ class PosixFileSystem final : public FileSystem {
         return lstat_path(path, info) && S_ISREG(info.st_mode);
     }
 
+    bool leads_to_regular_file(const std::filesystem::path& path) override {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+
     Status write_private_file(const std::filesystem::path& path, std::string_view bytes) override {
+        // Whatever stands at the name goes first, so the file written is
+        // always a new one of our own: never a pipe that waits for a reader,
+        // a link's target, or a file shared through a hard link.
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return os_error(errno);
         const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return os_error(errno);
         std::size_t written = 0;
         while (written < bytes.size()) {
@@ -75,9 +84,13 @@ class PosixFileSystem final : public FileSystem {
 
     Result<FileHead> read_file_head(const std::filesystem::path& path,
                                     std::size_t max_bytes) override {
-        const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!fd.valid()) return os_error(errno);
+        // Links are followed, but only to a regular file: nothing else is
+        // opened, so no device is woken and no pipe is waited on.
         struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return os_error(errno);
+        if (!S_ISREG(info.st_mode)) return os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid()) return os_error(errno);
         if (::fstat(fd.get(), &info) != 0) return os_error(errno);
         if (!S_ISREG(info.st_mode)) return os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         FileHead head;
