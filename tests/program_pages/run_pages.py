@@ -136,7 +136,7 @@ def preview_voice_without_output(page, ctx):
     page.wait("the preview button, ready again", enabled_button("Preview voice", RHYTHM), timeout=90)
     page.wait_text("the playback failure under the button", f"{RHYTHM}//*[@role='alert']",
                    "Linux could not play the reminder audio.")
-    assert not page.find_all(ALERTS), page.texts(ALERTS)
+    assert page.texts(ALERTS) == ["Linux could not play the reminder audio."], page.texts(ALERTS)
     ctx.screenshot("settings-voice-without-output")
 
 
