@@ -175,11 +175,13 @@ TEST_F(OutOfThreadsDeathTest, AfterAShortageThePlayerPlaysAgain) {
             player->stop();
             if (!testing::allow_threads_again()) ::_exit(2);
             const Status again = player->play(tone);
-            const bool played = probe.wait_until([](const std::vector<testing::SinkProbe::Sink>& s, bool) {
-                return !s.empty() && s.back().buffers > 0 && s.back().released;
-            });
-            std::cerr << "refused while short: " << refused << ", answered after: "
-                      << (again ? "ok" : again.error()) << ", played: " << played << std::endl;
+            const bool played =
+                probe.wait_until([](const std::vector<testing::SinkProbe::Sink>& s, bool) {
+                    return !s.empty() && s.back().buffers > 0 && s.back().released;
+                });
+            std::cerr << "refused while short: " << refused
+                      << ", answered after: " << (again ? "ok" : again.error())
+                      << ", played: " << played << std::endl;
             ::_exit(refused && again && played ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

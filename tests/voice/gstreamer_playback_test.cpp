@@ -1,10 +1,10 @@
 // The real GStreamer player, through sinks that report what reaches them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/sink_probe.h"
 #include "support/temporary_directory.h"
-
-#include <cstdlib>
 
 namespace kinetta {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(GstreamerPlaybackTest, EveryCallReturnsWhileTheSoundDeviceHangs) {
 }
 
 struct UnplayableStart {
-    const char* what;  // a test name
+    const char* what;         // a test name
     const char* sink;         // element factory, perhaps one that does not exist
     const char* state_error;  // the state change the sink refuses, if any
 };
@@ -97,7 +97,8 @@ class SoundThatCannotStartTest : public GstreamerPlaybackTest,
             if (made_++ > 0) return good();
             const UnplayableStart& start = GetParam();
             GstElement* sink = gst_element_factory_make(start.sink, nullptr);
-            if (sink && start.state_error) gst_util_set_object_arg(G_OBJECT(sink), "state-error", start.state_error);
+            if (sink && start.state_error)
+                gst_util_set_object_arg(G_OBJECT(sink), "state-error", start.state_error);
             return sink;
         });
     }
@@ -107,9 +108,8 @@ class SoundThatCannotStartTest : public GstreamerPlaybackTest,
 TEST_P(SoundThatCannotStartTest, IsAnsweredAsAFailureAndTheNextSoundPlays) {
     EXPECT_FALSE(player_->play(long_tone_).ok()) << GetParam().what;
     EXPECT_TRUE(player_->play(short_tone_).ok());
-    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) {
-        return s.size() == 1 && s[0].buffers > 0 && s[0].released;
-    }));
+    EXPECT_TRUE(probe_.wait_until(
+        [](const Sinks& s, bool) { return s.size() == 1 && s[0].buffers > 0 && s[0].released; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +126,8 @@ TEST(DefaultSoundOutput, WithNoDeviceToBeHadASoundIsAFailure) {
     // Read when GStreamer is set up, which has not happened in this process.
     ::setenv("PULSE_SERVER", "unix:/nonexistent/kinetta-no-sound-server", 1);
     ::setenv("JACK_NO_START_SERVER", "1", 1);
-    ::setenv("GST_PLUGIN_FEATURE_RANK", "alsasink:NONE,pipewiresink:NONE,osssink:NONE,oss4sink:NONE", 1);
+    ::setenv("GST_PLUGIN_FEATURE_RANK",
+             "alsasink:NONE,pipewiresink:NONE,osssink:NONE,oss4sink:NONE", 1);
     testing::TemporaryDirectory folder;
     testing::write_tone(folder.path() / "tone.wav", 0.2);
     auto player = create_gstreamer_audio_player();

@@ -33,14 +33,15 @@ struct Sound {
     bool answered = false;
 };
 
-// The automatic sink stands in a fake sink when it finds no device.
+// The automatic sink puts a fake one in place of a device when it finds none.
 bool is_stand_in_for_a_device(GstElement* sink) {
     if (!GST_IS_BIN(sink)) return false;
     bool fake = false;
     GstIterator* children = gst_bin_iterate_recurse(GST_BIN(sink));
     GValue child = G_VALUE_INIT;
     while (!fake && gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
-        GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&child)));
+        GstElementFactory* factory =
+            gst_element_get_factory(GST_ELEMENT(g_value_get_object(&child)));
         fake = factory && g_strcmp0(GST_OBJECT_NAME(factory), "fakesink") == 0;
         g_value_reset(&child);
     }
@@ -76,10 +77,9 @@ class GstreamerAudioPlayer final : public AudioPlayer {
         wake_locked();
         // A device still silent at the bound is taken as started; a later
         // call answers for this one too, as it ends this sound.
-        const bool failed = answered_.wait_for(lock, audio_start_bound, [&] {
-            return answered_request_ >= number || requests_ != number;
-        }) && answered_request_ == number && failed_request_ == number;
-        if (failed) return make_error(cannot_play);
+        answered_.wait_for(lock, audio_start_bound,
+                           [&] { return answered_request_ >= number || requests_ != number; });
+        if (failed_request_ == number) return make_error(cannot_play);
         return ok_status();
     }
 
@@ -229,13 +229,13 @@ class GstreamerAudioPlayer final : public AudioPlayer {
 
     const AudioSinkFactory make_sink_;
     std::mutex mutex_;
-    std::condition_variable requested_;  // wakes the worker
-    std::condition_variable answered_;   // wakes a caller waiting for its sound to start
-    std::thread worker_;                 // guarded by mutex_
-    std::optional<Request> next_;        // guarded by mutex_
-    std::uint64_t requests_ = 0;         // calls so far; guarded by mutex_
+    std::condition_variable requested_;   // wakes the worker
+    std::condition_variable answered_;    // wakes a caller waiting for its sound to start
+    std::thread worker_;                  // guarded by mutex_
+    std::optional<Request> next_;         // guarded by mutex_
+    std::uint64_t requests_ = 0;          // calls so far; guarded by mutex_
     std::uint64_t answered_request_ = 0;  // the latest request answered; guarded by mutex_
-    std::uint64_t failed_request_ = 0;    // the latest request that could not start; guarded by mutex_
+    std::uint64_t failed_request_ = 0;    // the latest that could not start; guarded by mutex_
     GstBus* bus_ = nullptr;               // the playing sound's bus; guarded by mutex_
     bool quitting_ = false;               // guarded by mutex_
 };

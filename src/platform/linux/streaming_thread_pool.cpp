@@ -31,8 +31,8 @@ gpointer run_on_new_thread(gpointer data) {
 void report_thread_failure(StreamingThreadPool* pool) {
     GstBus* bus = static_cast<GstBus*>(g_weak_ref_get(&pool->bus));
     if (!bus) return;
-    GError* error =
-        g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_THREAD, "a streaming thread could not start");
+    GError* error = g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_THREAD,
+                                        "a streaming thread could not start");
     gst_bus_post(bus, gst_message_new_error(GST_OBJECT(pool), error, nullptr));
     g_error_free(error);
     gst_object_unref(bus);
@@ -75,7 +75,9 @@ void kinetta_streaming_thread_pool_class_init(StreamingThreadPoolClass* klass) {
     pool_class->join = join;
 }
 
-void kinetta_streaming_thread_pool_init(StreamingThreadPool* pool) { g_weak_ref_init(&pool->bus, nullptr); }
+void kinetta_streaming_thread_pool_init(StreamingThreadPool* pool) {
+    g_weak_ref_init(&pool->bus, nullptr);
+}
 
 // Runs on the thread that creates a task, before the task asks for a thread.
 GstBusSyncReply give_new_tasks_the_pool(GstBus*, GstMessage* message, gpointer pool) {
