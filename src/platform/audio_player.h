@@ -12,10 +12,12 @@ class AudioPlayer {
   public:
     virtual ~AudioPlayer() = default;
 
-    // Only queues the sound and returns at once, without waiting for the
-    // sound device; the sound plays on. Fails only when the sound cannot even
-    // be queued. A failure met later, while the sound starts or plays, is
-    // dropped: nothing plays in its place. Check the file before calling.
+    // Starts the sound and waits for it to start playing, but never longer
+    // than a short fixed bound: a device still silent then is taken as
+    // started, and the sound may still begin. Fails when the sound could not
+    // start by then (no output, a refused device, a file it cannot play). A
+    // failure met later, while it plays, is dropped. Check the file before
+    // calling.
     virtual Status play(const std::filesystem::path& wav_file) = 0;
 
     // Only queues the stop and returns at once. Never fails; with nothing

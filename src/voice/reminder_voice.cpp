@@ -40,8 +40,8 @@ Result<std::filesystem::path> ReminderVoice::resolve_reminder_audio(const std::s
 }
 
 Status ReminderVoice::play_reminder_audio(const std::filesystem::path& path) {
-    // The player only queues the sound; what can be known at once is checked
-    // here: the file is there and is a WAV it can play.
+    // What can be known without the sound device is checked first: the file
+    // is there and is a WAV the player can play.
     const auto head = files_.read_file_head(path, wav_head_bytes);
     if (!head || !is_readable_wav(head.value().bytes, head.value().size)) {
         return make_error(voice_texts::playback_failed);

@@ -31,9 +31,11 @@ class ReminderVoice {
     // Full path of an existing prepared file. Takes no lock: callers decide.
     Result<std::filesystem::path> resolve_reminder_audio(const std::string& name) const;
 
-    // Queues playback and returns at once, without waiting on the sound
-    // device, so it may run under other locks. A file that is missing or not
-    // a readable WAV is answered at once; a later failure is dropped.
+    // Starts playback, waiting on the sound device no longer than the
+    // player's short bound, so it may run under other locks. A file that is
+    // missing or not a readable WAV is answered at once, a sound that could
+    // not start by the bound with the playback text; a later failure is
+    // dropped.
     Status play_reminder_audio(const std::filesystem::path& path);
 
     Status preview_reminder_voice(const std::string& file_name);

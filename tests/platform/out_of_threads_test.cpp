@@ -18,6 +18,7 @@
 #include "platform/task_gate.h"
 #include "platform/thread_budget.h"
 #include "support/posted_work_loop.h"
+#include "support/sink_probe.h"
 #include "support/temporary_directory.h"
 #include "support/unused_commands.h"
 #include "voice/reminder_voice.h"
@@ -76,6 +77,17 @@ CommandAnswer prepare_through_the_pool(VoiceProgram& program, const std::string&
     ::_exit(answer == expected ? 0 : 1);
 }
 
+// GStreamer's first set-up forks a helper to read its plugins, and reads
+// them itself, slowly, when it cannot: a cost of start-up, done before the
+// shortage so that the shortage alone decides the answer.
+void set_up_gstreamer() {
+    if (!gst_init_check(nullptr, nullptr, nullptr)) ::_exit(2);
+}
+
+CommandAnswer answer_of(const Status& status) {
+    return status ? CommandAnswer::success(nullptr) : CommandAnswer::failure(status.error());
+}
+
 class OutOfThreadsDeathTest : public ::testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -112,8 +124,9 @@ class NoSpareThreadDeathTest : public ::testing::TestWithParam<std::size_t> {
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-// With none, the task itself gets no thread; with one, the task runs but the
-// speech engine could not start the thread it needs.
+// With none, the task (or the player) itself gets no thread; with one, it
+// runs but the speech engine or the sound's pipeline could not start the
+// thread it needs.
 TEST_P(NoSpareThreadDeathTest, PreparingAVoiceAnswersTheSpeechText) {
     EXPECT_EXIT(
         {
@@ -128,6 +141,7 @@ TEST_P(NoSpareThreadDeathTest, PreparingAVoiceAnswersTheSpeechText) {
 TEST_P(NoSpareThreadDeathTest, PreviewingAVoiceAnswersThePlaybackText) {
     EXPECT_EXIT(
         {
+            set_up_gstreamer();
             if (!testing::allow_only_further_threads(GetParam())) ::_exit(2);
             VoiceProgram program;
             const auto folder = program.voice.voice_cache_dir().value();
@@ -135,16 +149,43 @@ TEST_P(NoSpareThreadDeathTest, PreviewingAVoiceAnswersThePlaybackText) {
             const std::string name = voice_file_name("Time to move.");
             std::ofstream(folder / name, std::ios::binary)
                 << encode_wav(std::vector<std::int16_t>(22050, 1000));
-            const Status previewed = program.voice.preview_reminder_voice(name);
-            exit_with(previewed ? CommandAnswer::success(nullptr)
-                                : CommandAnswer::failure(previewed.error()),
-                      GetParam() == 0 ? CommandAnswer::failure(voice_texts::playback_failed)
-                                      : CommandAnswer::success(nullptr));
+            exit_with(answer_of(program.voice.preview_reminder_voice(name)),
+                      CommandAnswer::failure(voice_texts::playback_failed));
         },
         ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(FurtherThreads, NoSpareThreadDeathTest, ::testing::Values(0u, 1u));
+
+// A sound whose pipeline could not start its threads leaves the player as it
+// was: later requests answer, a stop returns, and once threads are to be had
+// again the next sound plays.
+TEST_F(OutOfThreadsDeathTest, AfterAShortageThePlayerPlaysAgain) {
+    EXPECT_EXIT(
+        {
+            ::alarm(120);  // a player that hangs ends the child: no exit code 0
+            set_up_gstreamer();
+            if (!testing::allow_only_further_threads(1)) ::_exit(2);  // the player's own
+            testing::TemporaryDirectory folder;  // the files are the limited user's
+            const auto tone = folder.path() / "tone.wav";
+            testing::write_tone(tone, 0.3);
+            testing::SinkProbe probe;
+            auto player = create_gstreamer_audio_player(probe.factory());
+            const bool refused = !player->play(tone).ok() && !player->play(tone).ok();
+            player->stop();
+            if (!testing::allow_threads_again()) ::_exit(2);
+            const Status again = player->play(tone);
+            const bool played =
+                probe.wait_until([](const std::vector<testing::SinkProbe::Sink>& s, bool) {
+                    return !s.empty() && s.back().buffers > 0 && s.back().released;
+                });
+            std::cerr << "refused while short: " << refused
+                      << ", answered after: " << (again ? "ok" : again.error())
+                      << ", played: " << played << std::endl;
+            ::_exit(refused && again && played ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace kinetta

@@ -21,9 +21,12 @@ inline std::size_t running_threads() {
     return count;
 }
 
+// Only the soft limit is lowered, so that allow_threads_again() can lift it.
 inline bool allow_only_further_threads(std::size_t further) {
-    const rlim_t limit = running_threads() + further;
-    const rlimit threads{limit, limit};
+    rlimit threads{};
+    if (::getrlimit(RLIMIT_NPROC, &threads) != 0) return false;
+    threads.rlim_cur = running_threads() + further;
+    if (threads.rlim_cur > threads.rlim_max) return false;
     if (::geteuid() == 0) {
         // Root is never held to the limit: go on as a user id that runs
         // nothing else (one per process, as tests run side by side), so that
@@ -34,6 +37,14 @@ inline bool allow_only_further_threads(std::size_t further) {
     // A user's limit counts all of that user's processes; in a user
     // namespace of its own, the process counts only its own threads.
     return ::unshare(CLONE_NEWUSER) == 0 && ::setrlimit(RLIMIT_NPROC, &threads) == 0;
+}
+
+// The system has threads to spare again.
+inline bool allow_threads_again() {
+    rlimit threads{};
+    if (::getrlimit(RLIMIT_NPROC, &threads) != 0) return false;
+    threads.rlim_cur = threads.rlim_max;
+    return ::setrlimit(RLIMIT_NPROC, &threads) == 0;
 }
 
 }  // namespace kinetta::testing

@@ -11,6 +11,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
+from audio_sink import NullAudioSink  # noqa: E402
 from desktop_session import NotificationServer, TrayHost, wait_for  # noqa: E402
 from webdriver_session import WebDriverSession  # noqa: E402
 
@@ -73,8 +74,10 @@ def main(program, artifacts):
     home = tempfile.mkdtemp(prefix="kinetta-home-")
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
+    # A sound output, so that the spoken reminder can start.
+    audio = NullAudioSink(os.path.join(home, "pulse"))
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", GST_AUDIOSINK="fakesink")
+               XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", **audio.client_env())
 
     notifications = NotificationServer()
     TrayHost()
@@ -118,6 +121,7 @@ def main(program, artifacts):
         print("host reminder: ok")
     finally:
         session.close()
+        audio.close()
 
 
 if __name__ == "__main__":

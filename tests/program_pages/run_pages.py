@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The page's flows in the real program against the local cloud: a new user
 walks Today, Start my day and Log activity by keyboard alone, previews the
-reminder voice through the host, edits a catalogue move and sees it merged
+reminder voice through the host (and sees why nothing plays once the sound
+server is gone), edits a catalogue move and sees it merged
 after a reload, imports a work-timer export (and nothing more the second
 time), copies the assistant's address (page scripts reach the clipboard only
 through that click) and revokes an assistant connection."""
@@ -16,6 +17,7 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
+from audio_sink import NullAudioSink  # noqa: E402
 from desktop_session import NotificationServer, TrayHost, clipboard_text, set_clipboard_text, wait_for  # noqa: E402
 from fixed_port_cloud import LocalCloud  # noqa: E402
 from page_driver import ALERTS, STATUS, PageDriver, dialog, enabled_button, labelled, text_is  # noqa: E402
@@ -126,6 +128,18 @@ def preview_voice(page, ctx):
     ctx.screenshot("settings-voice-previewed")
 
 
+def preview_voice_without_output(page, ctx):
+    """With the only sound server gone there is no output: the preview says so under its button."""
+    ctx.audio.close()
+    page.navigate("Settings")
+    page.click(enabled_button("Preview voice", RHYTHM))
+    page.wait("the preview button, ready again", enabled_button("Preview voice", RHYTHM), timeout=90)
+    page.wait_text("the playback failure under the button", f"{RHYTHM}//*[@role='alert']",
+                   "Linux could not play the reminder audio.")
+    assert page.texts(ALERTS) == ["Linux could not play the reminder audio."], page.texts(ALERTS)
+    ctx.screenshot("settings-voice-without-output")
+
+
 def import_history(page, ctx):
     export = os.path.join(ctx.home, "slatebook-export.json")
     with open(export, "w") as file:
@@ -198,6 +212,7 @@ def revoke_connection(page, ctx):
 class Context:
     def __init__(self, session, cloud, artifacts):
         self.session, self.cloud, self.artifacts = session, cloud, artifacts
+        self.audio = None
         self.home = tempfile.mkdtemp(prefix="kinetta-pages-home-")
         self.data_home = os.path.join(self.home, "data")
         self.email = f"pages.{int(time.time() * 1000)}@example.com"
@@ -207,7 +222,7 @@ class Context:
         self.session.screenshot(os.path.join(self.artifacts, f"{name}.png"))
 
 
-FLOWS = [keyboard_walk, edit_catalogue_move, preview_voice, import_history, copy_assistant_address,
+FLOWS = [keyboard_walk, edit_catalogue_move, preview_voice, preview_voice_without_output, import_history, copy_assistant_address,
          revoke_connection]
 
 
@@ -217,8 +232,10 @@ def main(program, artifacts):
     ctx = Context(None, cloud, artifacts)
     runtime = os.path.join(ctx.home, "run")
     os.mkdir(runtime, 0o700)
+    # The program's only sound output: a private server that a flow stops.
+    ctx.audio = NullAudioSink(os.path.join(ctx.home, "pulse"))
     env = dict(os.environ, HOME=ctx.home, XDG_DATA_HOME=ctx.data_home, XDG_RUNTIME_DIR=runtime,
-               LANG="C.UTF-8", GST_AUDIOSINK="fakesink")
+               LANG="C.UTF-8", **ctx.audio.client_env())
     NotificationServer()
     TrayHost()
     failures = []
@@ -245,6 +262,7 @@ def main(program, artifacts):
             ctx.session.close()
     finally:
         cloud.stop()
+        ctx.audio.close()
         shutil.rmtree(ctx.home, ignore_errors=True)
         shutil.rmtree(cloud.state_dir, ignore_errors=True)
     if failures:

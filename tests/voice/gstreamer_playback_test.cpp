@@ -1,6 +1,8 @@
 // The real GStreamer player, through sinks that report what reaches them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/sink_probe.h"
 #include "support/temporary_directory.h"
 
@@ -48,17 +50,18 @@ TEST_F(GstreamerPlaybackTest, ANewSoundOrAStopEndsTheOneThatPlays) {
     player_->stop();  // nothing playing: still fine
 }
 
-TEST_F(GstreamerPlaybackTest, AFileThatCannotPlayIsDroppedAndTheNextSoundStillPlays) {
-    // The player only queues: files are checked before they reach it.
-    EXPECT_TRUE(player_->play(not_audio_).ok());
-    EXPECT_TRUE(player_->play(folder_.path() / "missing.wav").ok());
+TEST_F(GstreamerPlaybackTest, AFileThatCannotPlayIsAnsweredAndTheNextSoundStillPlays) {
+    EXPECT_FALSE(player_->play(not_audio_).ok());
+    EXPECT_FALSE(player_->play(folder_.path() / "missing.wav").ok());
     EXPECT_TRUE(player_->play(short_tone_).ok());
     EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) {
         return !s.empty() && s.back().buffers > 0 && s.back().released;
     }));
 }
 
-TEST_F(GstreamerPlaybackTest, EveryCallReturnsAtOnceWhileTheSoundDeviceHangs) {
+// A device that stalls as it starts: each call is answered (as started) while
+// the device still holds its first sound.
+TEST_F(GstreamerPlaybackTest, EveryCallReturnsWhileTheSoundDeviceHangs) {
     std::vector<bool> answers;
     const bool returned_while_held = probe_.calls_return_while_held([&] {
         answers.push_back(player_->play(long_tone_).ok());
@@ -76,6 +79,60 @@ TEST_F(GstreamerPlaybackTest, EveryCallReturnsAtOnceWhileTheSoundDeviceHangs) {
     EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s[0].released; }));
     player_.reset();
     EXPECT_EQ(probe_.sinks().size(), 1u);
+}
+
+struct UnplayableStart {
+    const char* what;         // a test name
+    const char* sink;         // element factory, perhaps one that does not exist
+    const char* state_error;  // the state change the sink refuses, if any
+};
+
+// Sinks that fail as the sound starts; the first sound gets one, later ones
+// a probed sink that works.
+class SoundThatCannotStartTest : public GstreamerPlaybackTest,
+                                 public ::testing::WithParamInterface<UnplayableStart> {
+  protected:
+    SoundThatCannotStartTest() {
+        player_ = create_gstreamer_audio_player([this, good = probe_.factory()]() -> GstElement* {
+            if (made_++ > 0) return good();
+            const UnplayableStart& start = GetParam();
+            GstElement* sink = gst_element_factory_make(start.sink, nullptr);
+            if (sink && start.state_error)
+                gst_util_set_object_arg(G_OBJECT(sink), "state-error", start.state_error);
+            return sink;
+        });
+    }
+    int made_ = 0;  // on the player's thread
+};
+
+TEST_P(SoundThatCannotStartTest, IsAnsweredAsAFailureAndTheNextSoundPlays) {
+    EXPECT_FALSE(player_->play(long_tone_).ok()) << GetParam().what;
+    EXPECT_TRUE(player_->play(short_tone_).ok());
+    EXPECT_TRUE(probe_.wait_until(
+        [](const Sinks& s, bool) { return s.size() == 1 && s[0].buffers > 0 && s[0].released; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SoundThatCannotStartTest,
+    ::testing::Values(UnplayableStart{"NoSinkElement", "no-such-sink", nullptr},
+                      UnplayableStart{"ADeviceThatCannotOpen", "fakesink", "null-to-ready"},
+                      UnplayableStart{"ADeviceThatRefusesToPause", "fakesink", "ready-to-paused"},
+                      UnplayableStart{"ADeviceThatRefusesToPlay", "fakesink", "paused-to-playing"}),
+    [](const ::testing::TestParamInfo<UnplayableStart>& info) { return info.param.what; });
+
+// With no sound server and no sound card, GStreamer's automatic sink stands
+// a fake one in: nothing would be heard.
+TEST(DefaultSoundOutput, WithNoDeviceToBeHadASoundIsAFailure) {
+    // Read when GStreamer is set up, which has not happened in this process.
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/kinetta-no-sound-server", 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    ::setenv("GST_PLUGIN_FEATURE_RANK",
+             "alsasink:NONE,pipewiresink:NONE,osssink:NONE,oss4sink:NONE", 1);
+    testing::TemporaryDirectory folder;
+    testing::write_tone(folder.path() / "tone.wav", 0.2);
+    auto player = create_gstreamer_audio_player();
+    EXPECT_FALSE(player->play(folder.path() / "tone.wav").ok());
+    player->stop();
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "platform/linux/streaming_thread_pool.h"
 
 namespace kinetta {
 namespace {
@@ -15,10 +19,36 @@ namespace {
 constexpr guint play_audio_only = 0x2;  // playbin's "audio" flag
 constexpr const char* cannot_play = "audio playback could not start";
 
-// What the latest call asked for: a sound, or silence.
+// What a call asked for: a sound, or silence. Calls are numbered in order.
 struct Request {
     std::optional<std::filesystem::path> file;
+    std::uint64_t number = 0;
 };
+
+// One sound's pipeline and what is still to be told about it.
+struct Sound {
+    GstElement* playbin = nullptr;
+    GstElement* sink = nullptr;  // ours to check once it plays
+    std::uint64_t request = 0;
+    bool answered = false;
+};
+
+// The automatic sink puts a fake one in place of a device when it finds none.
+bool is_stand_in_for_a_device(GstElement* sink) {
+    if (!GST_IS_BIN(sink)) return false;
+    bool fake = false;
+    GstIterator* children = gst_bin_iterate_recurse(GST_BIN(sink));
+    GValue child = G_VALUE_INIT;
+    while (!fake && gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+        GstElementFactory* factory =
+            gst_element_get_factory(GST_ELEMENT(g_value_get_object(&child)));
+        fake = factory && g_strcmp0(GST_OBJECT_NAME(factory), "fakesink") == 0;
+        g_value_reset(&child);
+    }
+    g_value_unset(&child);
+    gst_iterator_free(children);
+    return fake;
+}
 
 class GstreamerAudioPlayer final : public AudioPlayer {
   public:
@@ -34,7 +64,7 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     }
 
     Status play(const std::filesystem::path& wav_file) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (!worker_.joinable()) {
             try {
                 worker_ = std::thread([this] { run(); });
@@ -42,38 +72,54 @@ class GstreamerAudioPlayer final : public AudioPlayer {
                 return make_error(cannot_play);
             }
         }
-        next_ = Request{wav_file};
+        const std::uint64_t number = ++requests_;
+        next_ = Request{wav_file, number};
         wake_locked();
+        // A device still silent at the bound is taken as started; a later
+        // call answers for this one too, as it ends this sound.
+        answered_.wait_for(lock, audio_start_bound,
+                           [&] { return answered_request_ >= number || requests_ != number; });
+        if (failed_request_ == number) return make_error(cannot_play);
         return ok_status();
     }
 
     void stop() override {
         std::lock_guard lock(mutex_);
         if (!worker_.joinable()) return;  // nothing ever played
-        next_ = Request{std::nullopt};
+        next_ = Request{std::nullopt, ++requests_};
         wake_locked();
+        answered_.notify_all();
     }
 
   private:
     // The worker waits either for a request or, while a sound plays, on that
     // sound's bus; a message on the bus wakes it there.
     void wake_locked() {
-        changed_.notify_one();
+        requested_.notify_one();
         if (bus_) {
             gst_bus_post(bus_, gst_message_new_application(
                                    nullptr, gst_structure_new_empty("kinetta-player-wake")));
         }
     }
 
+    void answer(Sound& sound, bool started) {
+        if (sound.answered) return;
+        sound.answered = true;
+        std::lock_guard lock(mutex_);
+        answered_request_ = sound.request;
+        if (!started) failed_request_ = sound.request;
+        answered_.notify_all();
+    }
+
     // The player's thread: everything that may wait on the sound device
     // happens here, with mutex_ released.
     void run() {
-        GstElement* playing = nullptr;
+        std::optional<Sound> playing;
         for (;;) {
             std::optional<Request> request;
             {
                 std::unique_lock lock(mutex_);
-                if (!playing) changed_.wait(lock, [this] { return quitting_ || next_; });
+                if (!playing) requested_.wait(lock, [this] { return quitting_ || next_; });
                 if (quitting_) break;
                 request = std::exchange(next_, std::nullopt);
             }
@@ -86,82 +132,112 @@ class GstreamerAudioPlayer final : public AudioPlayer {
                     if (quitting_) break;
                     if (next_) request = std::exchange(next_, std::nullopt);
                 }
-                if (request->file) playing = start(*request->file);
-            } else if (played_to_the_end(playing)) {
+                if (request->file) playing = start(*request->file, request->number);
+            } else if (played_to_the_end(*playing)) {
                 release(playing);  // frees the sound device
             }
         }
         release(playing);
     }
 
-    // A failure here is dropped: the caller was answered long ago.
-    GstElement* start(const std::filesystem::path& wav_file) {
-        static const bool gstreamer_ready = gst_init_check(nullptr, nullptr, nullptr);
-        if (!gstreamer_ready) return nullptr;
-        GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-        if (!playbin) return nullptr;
-        g_object_set(playbin, "flags", play_audio_only, nullptr);
-        if (make_sink_) {
-            GstElement* sink = make_sink_();
-            if (!sink) {
-                gst_object_unref(playbin);
-                return nullptr;
+    // The sound, on its way to the device; nothing when it failed at once.
+    std::optional<Sound> start(const std::filesystem::path& wav_file, std::uint64_t request) {
+        std::optional<Sound> sound{build(wav_file, request)};
+        if (sound->playbin) {
+            {
+                std::lock_guard lock(mutex_);
+                bus_ = gst_element_get_bus(sound->playbin);
             }
-            g_object_set(playbin, "audio-sink", sink, nullptr);
+            if (gst_element_set_state(sound->playbin, GST_STATE_PLAYING) !=
+                GST_STATE_CHANGE_FAILURE) {
+                return sound;
+            }
         }
-        gchar* uri = gst_filename_to_uri(wav_file.c_str(), nullptr);
-        if (!uri) {
-            gst_object_unref(playbin);
-            return nullptr;
-        }
-        g_object_set(playbin, "uri", uri, nullptr);
-        g_free(uri);
+        answer(*sound, false);
+        release(sound);
+        return std::nullopt;
+    }
 
-        {
-            std::lock_guard lock(mutex_);
-            bus_ = gst_element_get_bus(playbin);
+    // A playbin for the file and its sink; no playbin when one is missing.
+    Sound build(const std::filesystem::path& wav_file, std::uint64_t request) {
+        Sound sound{nullptr, nullptr, request, false};
+        static const bool gstreamer_ready = gst_init_check(nullptr, nullptr, nullptr);
+        if (!gstreamer_ready) return sound;
+        sound.sink = make_sink_ ? make_sink_() : gst_element_factory_make("autoaudiosink", nullptr);
+        if (!sound.sink) return sound;
+        gst_object_ref_sink(sound.sink);
+        gchar* uri = gst_filename_to_uri(wav_file.c_str(), nullptr);
+        GstElement* playbin = uri ? gst_element_factory_make("playbin", nullptr) : nullptr;
+        if (playbin) {
+            use_streaming_thread_pool(playbin);
+            g_object_set(playbin, "flags", play_audio_only, "audio-sink", sound.sink, "uri", uri,
+                         nullptr);
+            sound.playbin = playbin;
         }
-        if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            release(playbin);
-        }
-        return playbin;
+        g_free(uri);
+        return sound;
     }
 
     // Waits on the sound's bus: true when it ended (played out or failed),
-    // false when a request or the end of the player woke the wait.
-    bool played_to_the_end(GstElement* playbin) {
-        GstBus* bus = gst_element_get_bus(playbin);
+    // false when it started or a request or the end of the player woke the
+    // wait. The first of these answers the call that asked for the sound.
+    bool played_to_the_end(Sound& sound) {
+        GstBus* bus = gst_element_get_bus(sound.playbin);
         GstMessage* message = gst_bus_timed_pop_filtered(
             bus, GST_CLOCK_TIME_NONE,
             static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR |
-                                        GST_MESSAGE_APPLICATION));
+                                        GST_MESSAGE_APPLICATION | GST_MESSAGE_STATE_CHANGED));
         gst_object_unref(bus);
         if (!message) return false;
-        const bool ended = GST_MESSAGE_TYPE(message) != GST_MESSAGE_APPLICATION;
+        bool ended = false;
+        switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_STATE_CHANGED:
+                if (GST_MESSAGE_SRC(message) == GST_OBJECT(sound.playbin) && !sound.answered) {
+                    GstState old_state, new_state;
+                    gst_message_parse_state_changed(message, &old_state, &new_state, nullptr);
+                    if (new_state == GST_STATE_PLAYING) {
+                        ended = is_stand_in_for_a_device(sound.sink);
+                        answer(sound, !ended);
+                    }
+                }
+                break;
+            case GST_MESSAGE_APPLICATION:
+                break;
+            default:  // the end, or a failure
+                answer(sound, GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+                ended = true;
+        }
         gst_message_unref(message);
         return ended;
     }
 
-    void release(GstElement*& playbin) {
-        if (!playbin) return;
+    void release(std::optional<Sound>& sound) {
+        if (!sound) return;
         {
             std::lock_guard lock(mutex_);
             if (bus_) gst_object_unref(bus_);
             bus_ = nullptr;
         }
-        // May wait for a sound server that does not answer.
-        gst_element_set_state(playbin, GST_STATE_NULL);
-        gst_object_unref(playbin);
-        playbin = nullptr;
+        if (sound->playbin) {
+            // May wait for a sound server that does not answer.
+            gst_element_set_state(sound->playbin, GST_STATE_NULL);
+            gst_object_unref(sound->playbin);
+        }
+        if (sound->sink) gst_object_unref(sound->sink);
+        sound.reset();
     }
 
     const AudioSinkFactory make_sink_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread worker_;           // guarded by mutex_
-    std::optional<Request> next_;  // guarded by mutex_
-    GstBus* bus_ = nullptr;        // the playing sound's bus; guarded by mutex_
-    bool quitting_ = false;        // guarded by mutex_
+    std::condition_variable requested_;   // wakes the worker
+    std::condition_variable answered_;    // wakes a caller waiting for its sound to start
+    std::thread worker_;                  // guarded by mutex_
+    std::optional<Request> next_;         // guarded by mutex_
+    std::uint64_t requests_ = 0;          // calls so far; guarded by mutex_
+    std::uint64_t answered_request_ = 0;  // the latest request answered; guarded by mutex_
+    std::uint64_t failed_request_ = 0;    // the latest that could not start; guarded by mutex_
+    GstBus* bus_ = nullptr;               // the playing sound's bus; guarded by mutex_
+    bool quitting_ = false;               // guarded by mutex_
 };
 
 }  // namespace

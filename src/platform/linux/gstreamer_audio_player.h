@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,10 +19,16 @@ using AudioSinkFactory = std::function<GstElement*()>;
 // real time as a sound device does.
 AudioSinkFactory gstreamer_sink_named(std::string factory_name);
 
+// How long play() waits for the sound device to start playing. A failure
+// met by then is answered; a device still silent then is taken as started.
+inline constexpr std::chrono::milliseconds audio_start_bound{500};
+
 // GStreamer playback. Create one player for the whole process: it plays one
 // sound at a time. GStreamer is set up, and every wait on the sound device
-// happens, on a thread of the player's own, started with the first sound.
-// Destroying the player ends the sound and waits for that thread.
+// happens, on a thread of the player's own, started with the first sound;
+// play() waits for it at most audio_start_bound. With no sink factory the
+// sound goes to the desktop's default output, and finding none there is a
+// failure. Destroying the player ends the sound and waits for that thread.
 std::unique_ptr<AudioPlayer> create_gstreamer_audio_player(AudioSinkFactory make_sink = {});
 
 }  // namespace kinetta
