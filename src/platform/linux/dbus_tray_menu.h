@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gio/gio.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,10 +16,14 @@ class DbusTrayMenu {
 public:
     virtual ~DbusTrayMenu() = default;
     virtual const std::string& object_path() const = 0;
+    // Calls `ready` once, on the main context, when hosts can read the menu:
+    // it is exported on the session bus a little after it is made.
+    virtual void when_served(std::function<void()> ready) = 0;
 };
 
-// `settings` must outlive the menu.
-std::unique_ptr<DbusTrayMenu> make_dbus_tray_menu(const TraySettings& settings);
+// `bus` is the shared session connection; `settings` must outlive the menu.
+std::unique_ptr<DbusTrayMenu> make_dbus_tray_menu(GDBusConnection* bus,
+                                                  const TraySettings& settings);
 
 // The label as dbusmenu shows it: underscores mark access keys there, so a
 // plain one is doubled.

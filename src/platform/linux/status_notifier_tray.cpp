@@ -17,18 +17,29 @@ public:
           settings_(std::move(settings)),
           icon_(application_icon(identifier, settings_.icon_png)) {
         GError* error = nullptr;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!bus) {
+        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus_) {
             g_warning("No session bus for the tray icon: %s", error->message);
             g_error_free(error);
             show_fallback(true);
             return;
         }
-        menu_ = make_dbus_tray_menu(settings_);
+        // Panels read the menu as soon as the item registers, so it is served first.
+        menu_ = make_dbus_tray_menu(bus_, settings_);
+        menu_->when_served([this] { publish_item(); });
+    }
+
+    ~StatusNotifierTray() override {
+        item_.reset();
+        menu_.reset();
+        if (bus_) g_object_unref(bus_);
+    }
+
+private:
+    void publish_item() {
         auto item = publish_status_notifier_item(
-            bus, {identifier_, icon_, menu_->object_path()}, settings_,
+            bus_, {identifier_, icon_, menu_->object_path()}, settings_,
             [this](bool shown) { show_fallback(!shown); });
-        g_object_unref(bus);
         if (!item) {
             g_warning("The tray icon is not on the session bus: %s", item.error().c_str());
             show_fallback(true);
@@ -37,7 +48,6 @@ public:
         item_ = std::move(item).value();
     }
 
-private:
     void show_fallback(bool visible) {
         if (!fallback_ && !visible) return;
         if (!fallback_) {
@@ -50,6 +60,7 @@ private:
     std::string identifier_;
     TraySettings settings_;
     std::string icon_;
+    GDBusConnection* bus_ = nullptr;
     std::unique_ptr<XEmbedTrayIcon> fallback_;
     std::unique_ptr<DbusTrayMenu> menu_;
     std::unique_ptr<StatusNotifierItem> item_;
