@@ -178,7 +178,9 @@ private:
 };
 
 // The older tray: owns the display's system-tray selection and embeds each
-// icon that asks to dock, as a panel's notification area does.
+// icon that asks to dock, as a panel's notification area does. A socket and
+// plug of one process embed another way than a panel's; GTK says so with a
+// critical message when the icon hides, which is to be expected here.
 class FakeXEmbedTray {
 public:
     FakeXEmbedTray() {
@@ -194,7 +196,9 @@ public:
         gdk_window_add_filter(window, on_event, this);
     }
 
-    // Whether the icon that docked last is on the tray, embedded and mapped.
+    // Whether the icon that docked last is on the tray: embedded, mapped, placed
+    // in its slot with its size, and known as shown to GTK, which takes clicks
+    // on it only then.
     bool icon_shown() const {
         if (docked_.empty()) return false;
         GdkDisplay* display = gdk_display_get_default();
@@ -203,7 +207,11 @@ public:
         const int found =
             XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), docked_.back(), &attributes);
         const bool failed = gdk_x11_display_error_trap_pop(display) != 0;
-        return found && !failed && attributes.map_state == IsViewable;
+        if (!found || failed || attributes.map_state != IsViewable) return false;
+        GdkWindow* icon = gdk_x11_window_lookup_for_display(display, docked_.back());
+        const bool placed = attributes.x == 0 && attributes.y == 0;
+        return placed && attributes.width > 4 && attributes.height > 4 && icon &&
+               gdk_window_is_viewable(icon);
     }
 
     size_t dock_requests() const { return docked_.size(); }
@@ -221,6 +229,7 @@ private:
         const Window icon = event->xclient.data.l[2];
         self->docked_.push_back(icon);
         GtkWidget* slot = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_move(GTK_WINDOW(slot), 100, 100);
         GtkWidget* socket = gtk_socket_new();
         gtk_container_add(GTK_CONTAINER(slot), socket);
         gtk_widget_show_all(slot);
@@ -274,7 +283,7 @@ struct TrayTest : ::testing::Test {
     void click_icon(const FakeXEmbedTray& xembed, int button) {
         const std::string window = std::to_string(xembed.last_icon());
         const std::string which = std::to_string(button);
-        const gchar* command[] = {XDOTOOL, "mousemove", "--window", window.c_str(), "4", "4",
+        const gchar* command[] = {XDOTOOL, "mousemove", "--window", window.c_str(), "8", "8",
                                   "click", which.c_str(), nullptr};
         GError* error = nullptr;
         ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(command), nullptr,
