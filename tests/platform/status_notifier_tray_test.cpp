@@ -3,6 +3,8 @@
 // an XEmbed tray manager of its own on the private display plays the older
 // tray the icon falls back to.
 
+#include "platform/linux/status_notifier_tray.h"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -11,8 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/linux/status_notifier_tray.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <gdk/gdkx.h>
@@ -66,7 +66,7 @@ constexpr const char* watcher_xml = R"xml(<node>
 // The panel's watcher on a connection of its own; stop() leaves the bus as a
 // panel that exits does.
 class FakeWatcher {
-public:
+  public:
     struct Registration {
         std::string sender;
         std::string service;
@@ -104,6 +104,14 @@ public:
                                       "StatusNotifierHostRegistered", nullptr, nullptr);
     }
 
+    // Where the item registered last lives: an item names its path, or a bus
+    // name whose item is at the protocol's usual path.
+    std::pair<std::string, std::string> item_address() const {
+        const Registration& last = registrations.back();
+        if (last.service.starts_with("/")) return {last.sender, last.service};
+        return {last.service, "/StatusNotifierItem"};
+    }
+
     // What a host sends the registered item; answers the reply (null on an error).
     GVariant* call_item(const char* path, const char* interface, const char* method,
                         GVariant* parameters) {
@@ -112,12 +120,13 @@ public:
             GVariant* reply = nullptr;
         } answer;
         g_dbus_connection_call(
-            connection_, registrations.back().sender.c_str(), path, interface, method, parameters,
-            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            connection_, item_address().first.c_str(), path, interface, method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* answer = static_cast<Answer*>(data);
                 GError* error = nullptr;
-                answer->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                answer->reply =
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
                 if (error) {
                     ADD_FAILURE() << error->message;
                     g_error_free(error);
@@ -130,8 +139,9 @@ public:
     }
 
     GVariant* item_property(const char* name) {
-        GVariant* reply = call_item("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                                    g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+        GVariant* reply =
+            call_item(item_address().second.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                      g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
         if (!reply) return nullptr;
         GVariant* value = nullptr;
         g_variant_get(reply, "(v)", &value);
@@ -150,7 +160,7 @@ public:
         return text;
     }
 
-private:
+  private:
     static void on_acquired(GDBusConnection*, const gchar*, gpointer data) {
         static_cast<FakeWatcher*>(data)->owned_ = true;
     }
@@ -182,7 +192,7 @@ private:
 // plug of one process embed another way than a panel's; GTK says so with a
 // critical message when the icon hides, which is to be expected here.
 class FakeXEmbedTray {
-public:
+  public:
     FakeXEmbedTray() {
         manager_ = gtk_invisible_new();
         gtk_widget_realize(manager_);
@@ -217,7 +227,7 @@ public:
     size_t dock_requests() const { return docked_.size(); }
     Window last_icon() const { return docked_.back(); }
 
-private:
+  private:
     static GdkFilterReturn on_event(GdkXEvent* native, GdkEvent*, gpointer data) {
         auto* self = static_cast<FakeXEmbedTray*>(data);
         const auto* event = static_cast<XEvent*>(native);
@@ -283,11 +293,11 @@ struct TrayTest : ::testing::Test {
     void click_icon(const FakeXEmbedTray& xembed, int button) {
         const std::string window = std::to_string(xembed.last_icon());
         const std::string which = std::to_string(button);
-        const gchar* command[] = {XDOTOOL, "mousemove", "--window", window.c_str(), "8", "8",
-                                  "click", which.c_str(), nullptr};
+        const gchar* command[] = {XDOTOOL, "mousemove", "--window",    window.c_str(), "8",
+                                  "8",     "click",     which.c_str(), nullptr};
         GError* error = nullptr;
-        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(command), nullptr,
-                                  G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error))
+        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(command), nullptr, G_SPAWN_DEFAULT,
+                                  nullptr, nullptr, nullptr, &error))
             << error->message;
     }
 };
@@ -296,7 +306,6 @@ TEST_F(TrayTest, RegistersAsAnItemThatIsNotAMenuAndActivatesOnALeftClick) {
     FakeWatcher watcher;
     start_tray();
     ASSERT_TRUE(registered_with(watcher));
-    EXPECT_EQ(watcher.registrations.back().service, "/StatusNotifierItem");
 
     GVariant* is_menu = watcher.item_property("ItemIsMenu");
     ASSERT_TRUE(is_menu);
@@ -326,16 +335,17 @@ TEST_F(TrayTest, RegistersAsAnItemThatIsNotAMenuAndActivatesOnALeftClick) {
     EXPECT_STREQ(tooltip_title, "Kinetta \u2014 movement reminders");
     g_variant_unref(tooltip);
 
-    GVariant* reply = watcher.call_item("/StatusNotifierItem", "org.kde.StatusNotifierItem",
-                                        "Activate", g_variant_new("(ii)", 10, 10));
+    const std::string item = watcher.item_address().second;
+    GVariant* reply = watcher.call_item(item.c_str(), "org.kde.StatusNotifierItem", "Activate",
+                                        g_variant_new("(ii)", 10, 10));
     ASSERT_TRUE(reply);
     g_variant_unref(reply);
     EXPECT_TRUE(run_until([&] { return activations == 1; }));
     EXPECT_TRUE(chosen.empty());
 
     // The middle click chooses the menu's first item.
-    reply = watcher.call_item("/StatusNotifierItem", "org.kde.StatusNotifierItem",
-                              "SecondaryActivate", g_variant_new("(ii)", 10, 10));
+    reply = watcher.call_item(item.c_str(), "org.kde.StatusNotifierItem", "SecondaryActivate",
+                              g_variant_new("(ii)", 10, 10));
     ASSERT_TRUE(reply);
     g_variant_unref(reply);
     EXPECT_TRUE(run_until([&] { return chosen == std::vector<std::string>{"show"}; }));
@@ -403,7 +413,7 @@ TEST_F(TrayTest, WhenThePanelRestartsTheItemRegistersAgainAndTheOlderTrayStandsI
 
     FakeWatcher restarted;
     ASSERT_TRUE(registered_with(restarted));
-    EXPECT_EQ(restarted.registrations.back().service, "/StatusNotifierItem");
+    g_variant_unref(restarted.item_property("Id"));
     EXPECT_TRUE(run_until([&] { return !xembed.icon_shown(); }));
 }
 

@@ -16,7 +16,7 @@ struct ItemTarget {
 };
 
 class LibDbusTrayMenu final : public DbusTrayMenu {
-public:
+  public:
     LibDbusTrayMenu(GDBusConnection* bus, const TraySettings& settings)
         : path_(menu_path), bus_(G_DBUS_CONNECTION(g_object_ref(bus))) {
         // The server exports itself on the shared session connection, the one
@@ -64,7 +64,7 @@ public:
         probe();
     }
 
-private:
+  private:
     static void on_layout_updated(LibDbusTrayMenu* self) { self->probe(); }
 
     void probe() {

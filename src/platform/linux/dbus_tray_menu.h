@@ -13,7 +13,7 @@ namespace kinetta {
 // The tray menu served on the session bus over com.canonical.dbusmenu, where
 // a StatusNotifierItem's host reads it and reports the item chosen.
 class DbusTrayMenu {
-public:
+  public:
     virtual ~DbusTrayMenu() = default;
     virtual const std::string& object_path() const = 0;
     // Calls `ready` once, on the main context, when hosts can read the menu:

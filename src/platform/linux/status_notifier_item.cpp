@@ -36,7 +36,7 @@ bool cancelled(const GError* error) {
 }
 
 class GdbusStatusNotifierItem final : public StatusNotifierItem {
-public:
+  public:
     GdbusStatusNotifierItem(GDBusConnection* bus, StatusNotifierItemContent content,
                             const TraySettings& settings, std::function<void(bool)> on_shown)
         : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
@@ -67,16 +67,16 @@ public:
             return failure;
         }
         host_signal_ = g_dbus_connection_signal_subscribe(
-            bus_, watcher_name, watcher_name, "StatusNotifierHostRegistered", watcher_path,
-            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_host_registered, this, nullptr);
+            bus_, watcher_name, watcher_name, "StatusNotifierHostRegistered", watcher_path, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, on_host_registered, this, nullptr);
         // Reports the watcher at once, there or not, and again whenever its owner changes.
-        watch_ = g_bus_watch_name_on_connection(bus_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                on_watcher_appeared, on_watcher_vanished, this,
-                                                nullptr);
+        watch_ =
+            g_bus_watch_name_on_connection(bus_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                           on_watcher_appeared, on_watcher_vanished, this, nullptr);
         return ok_status();
     }
 
-private:
+  private:
     void report(bool shown) {
         if (shown_ == shown) return;
         shown_ = shown;
@@ -100,8 +100,8 @@ private:
         self->watcher_owner_ = owner;
         g_dbus_connection_call(self->bus_, owner, watcher_path, watcher_name,
                                "RegisterStatusNotifierItem", g_variant_new("(s)", item_path),
-                               nullptr, G_DBUS_CALL_FLAGS_NONE, -1, self->pending_,
-                               on_registered, self);
+                               nullptr, G_DBUS_CALL_FLAGS_NONE, -1, self->pending_, on_registered,
+                               self);
     }
 
     static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer user_data) {
@@ -127,11 +127,12 @@ private:
         }
         g_variant_unref(reply);
         self->registered_ = true;
-        g_dbus_connection_call(self->bus_, self->watcher_owner_.c_str(), watcher_path,
-                               "org.freedesktop.DBus.Properties", "Get",
-                               g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
-                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, self->pending_,
-                               on_host_answer, self);
+        g_dbus_connection_call(
+            self->bus_, self->watcher_owner_.c_str(), watcher_path,
+            "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, self->pending_, on_host_answer,
+            self);
     }
 
     static void on_host_answer(GObject* bus, GAsyncResult* result, gpointer user_data) {

@@ -23,7 +23,7 @@ struct StatusNotifierItemContent {
 };
 
 class StatusNotifierItem {
-public:
+  public:
     virtual ~StatusNotifierItem() = default;
 };
 

@@ -11,7 +11,7 @@ namespace kinetta {
 namespace {
 
 class StatusNotifierTray final : public Tray {
-public:
+  public:
     StatusNotifierTray(const std::string& identifier, TraySettings settings)
         : identifier_(identifier),
           settings_(std::move(settings)),
@@ -35,11 +35,11 @@ public:
         if (bus_) g_object_unref(bus_);
     }
 
-private:
+  private:
     void publish_item() {
-        auto item = publish_status_notifier_item(
-            bus_, {identifier_, icon_, menu_->object_path()}, settings_,
-            [this](bool shown) { show_fallback(!shown); });
+        auto item =
+            publish_status_notifier_item(bus_, {identifier_, icon_, menu_->object_path()},
+                                         settings_, [this](bool shown) { show_fallback(!shown); });
         if (!item) {
             g_warning("The tray icon is not on the session bus: %s", item.error().c_str());
             show_fallback(true);

@@ -16,7 +16,7 @@ struct ItemTarget {
 };
 
 class GtkXEmbedTrayIcon final : public XEmbedTrayIcon {
-public:
+  public:
     GtkXEmbedTrayIcon(const std::string& identifier, const std::string& icon,
                       const TraySettings& settings)
         : settings_(settings) {
@@ -32,8 +32,7 @@ public:
         gtk_status_icon_set_tooltip_text(status_icon_, settings.tooltip.c_str());
         g_signal_connect(status_icon_, "activate", G_CALLBACK(on_activate), this);
         g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
-        g_signal_connect(status_icon_, "button-release-event", G_CALLBACK(on_button_release),
-                         this);
+        g_signal_connect(status_icon_, "button-release-event", G_CALLBACK(on_button_release), this);
 
         menu_ = gtk_menu_new();
         g_object_ref_sink(menu_);
@@ -56,7 +55,7 @@ public:
 
     void set_visible(bool visible) override { gtk_status_icon_set_visible(status_icon_, visible); }
 
-private:
+  private:
     static void on_activate(GtkStatusIcon*, gpointer user_data) {
         const auto* self = static_cast<const GtkXEmbedTrayIcon*>(user_data);
         if (self->settings_.on_activate) self->settings_.on_activate();

@@ -11,7 +11,7 @@
 namespace kinetta {
 
 class XEmbedTrayIcon {
-public:
+  public:
     virtual ~XEmbedTrayIcon() = default;
     virtual void set_visible(bool visible) = 0;
 };
