@@ -73,6 +73,8 @@ class FakeWatcher {
     };
     std::vector<Registration> registrations;
     int host_questions = 0;
+    // What the host made of the menu it read at once on each registration.
+    std::vector<std::string> menus_read_at_registration;
 
     explicit FakeWatcher(bool host_registered = true)
         : host_registered_(host_registered), connection_(private_session_connection()) {
@@ -91,6 +93,8 @@ class FakeWatcher {
 
     void stop() {
         if (!connection_) return;
+        // Its answers still to come would find it gone.
+        run_until([this] { return menu_reads_pending_ == 0; });
         g_bus_unown_name(owner_);
         g_dbus_connection_close_sync(connection_, nullptr, nullptr);
         g_object_unref(connection_);
@@ -170,8 +174,49 @@ class FakeWatcher {
                         gpointer data) {
         const gchar* service = nullptr;
         g_variant_get(parameters, "(&s)", &service);
-        static_cast<FakeWatcher*>(data)->registrations.push_back({sender, service});
+        auto* self = static_cast<FakeWatcher*>(data);
+        self->registrations.push_back({sender, service});
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        self->read_menu_at_once();
+    }
+
+    // As a panel does: the item's menu path, then the menu's layout, with no
+    // wait between.
+    void read_menu_at_once() {
+        ++menu_reads_pending_;
+        const auto [name, path] = item_address();
+        g_dbus_connection_call(
+            connection_, name.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_menu_path, this);
+    }
+
+    static void on_menu_path(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<FakeWatcher*>(data);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (!reply) return self->menu_read(error);
+        GVariant* menu_path = nullptr;
+        g_variant_get(reply, "(v)", &menu_path);
+        g_dbus_connection_call(G_DBUS_CONNECTION(source), self->item_address().first.c_str(),
+                               g_variant_get_string(menu_path, nullptr), "com.canonical.dbusmenu",
+                               "GetLayout", g_variant_new("(iias)", 0, -1, nullptr), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_layout, self);
+        g_variant_unref(menu_path);
+        g_variant_unref(reply);
+    }
+
+    static void on_layout(GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (reply) g_variant_unref(reply);
+        static_cast<FakeWatcher*>(data)->menu_read(error);
+    }
+
+    void menu_read(GError* error) {
+        --menu_reads_pending_;
+        menus_read_at_registration.push_back(error ? error->message : "read");
+        if (error) g_error_free(error);
     }
 
     static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -183,6 +228,7 @@ class FakeWatcher {
 
     bool host_registered_;
     bool owned_ = false;
+    int menu_reads_pending_ = 0;
     GDBusConnection* connection_;
     guint owner_ = 0;
 };
@@ -356,6 +402,9 @@ TEST_F(TrayTest, TheMenuReadOverDbusmenuHasTheItemsInOrderAndEventsChooseThem) {
     FakeWatcher watcher;
     start_tray();
     ASSERT_TRUE(registered_with(watcher));
+    // A panel reads the menu the moment the item registers: it is there by then.
+    ASSERT_TRUE(run_until([&] { return !watcher.menus_read_at_registration.empty(); }));
+    EXPECT_EQ(watcher.menus_read_at_registration.front(), "read");
     const std::string menu_path = watcher.item_text("Menu");
 
     GVariant* layout = watcher.call_item(menu_path.c_str(), "com.canonical.dbusmenu", "GetLayout",
