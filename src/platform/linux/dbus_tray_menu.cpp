@@ -10,6 +10,17 @@ namespace {
 
 constexpr const char* menu_path = "/MenuBar";
 
+// The label as dbusmenu shows it: underscores mark access keys there, so a
+// plain one is doubled.
+std::string dbusmenu_label(const std::string& text) {
+    std::string label;
+    for (char character : text) {
+        label += character;
+        if (character == '_') label += '_';
+    }
+    return label;
+}
+
 struct ItemTarget {
     std::string id;
     const TraySettings* settings;
@@ -125,15 +136,6 @@ class LibDbusTrayMenu final : public DbusTrayMenu {
 std::unique_ptr<DbusTrayMenu> make_dbus_tray_menu(GDBusConnection* bus,
                                                   const TraySettings& settings) {
     return std::make_unique<LibDbusTrayMenu>(bus, settings);
-}
-
-std::string dbusmenu_label(const std::string& text) {
-    std::string label;
-    for (char character : text) {
-        label += character;
-        if (character == '_') label += '_';
-    }
-    return label;
 }
 
 }  // namespace kinetta

@@ -25,8 +25,4 @@ class DbusTrayMenu {
 std::unique_ptr<DbusTrayMenu> make_dbus_tray_menu(GDBusConnection* bus,
                                                   const TraySettings& settings);
 
-// The label as dbusmenu shows it: underscores mark access keys there, so a
-// plain one is doubled.
-std::string dbusmenu_label(const std::string& text);
-
 }  // namespace kinetta
