@@ -19,6 +19,8 @@ void AppShell::handle_tray_menu(const std::string& item_id) {
     }
 }
 
+void AppShell::handle_tray_click() { show_main_window(); }
+
 void AppShell::hide_on_close() {
     if (window_) window_->hide();
 }
@@ -37,6 +39,7 @@ TraySettings AppShell::tray_settings(const std::string& product_name,
                      {tray_item_quit, "Quit and stop reminders"}};
     settings.icon_png = icon_png;
     settings.on_menu = [this](const std::string& id) { handle_tray_menu(id); };
+    settings.on_activate = [this] { handle_tray_click(); };
     return settings;
 }
 

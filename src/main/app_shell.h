@@ -25,6 +25,7 @@ class AppShell final : public WindowControl {
     void show_main_window() override;
 
     void handle_tray_menu(const std::string& item_id);
+    void handle_tray_click();
     void hide_on_close();
     void handle_second_instance(const std::vector<std::string>& arguments,
                                 const std::string& current_folder);

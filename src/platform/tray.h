@@ -1,7 +1,7 @@
 #pragma once
-// The notification-area icon with its menu. The Linux tray (StatusNotifierItem)
-// reports no clicks of its own: a left click opens the menu, and a middle
-// click activates the menu's first item, as choosing it would.
+// The notification-area icon with its menu: a left click activates the icon,
+// a right click opens the menu, and a middle click chooses the menu's first
+// item.
 
 #include <functional>
 #include <optional>
@@ -22,6 +22,7 @@ struct TraySettings {
     std::vector<TrayMenuItem> menu;       // the first item is also the middle click's
     std::optional<std::string> icon_png;  // created without an image when absent
     std::function<void(const std::string& item_id)> on_menu;
+    std::function<void()> on_activate;    // the left click
 };
 
 class Tray {

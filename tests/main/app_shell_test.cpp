@@ -80,6 +80,14 @@ TEST_F(Shell, TrayMenuOpensTheWindowOrQuitsWithCodeZero) {
     EXPECT_EQ(desktop.quit_code, 0);
 }
 
+TEST_F(Shell, ALeftClickOnTheTrayIconBringsTheWindowBack) {
+    const TraySettings tray = shell.tray_settings("Kinetta", std::nullopt);
+    ASSERT_TRUE(tray.on_activate);
+    tray.on_activate();
+    EXPECT_EQ(calls_after_loop(), brought_back);
+    EXPECT_FALSE(desktop.quit_code);
+}
+
 TEST_F(Shell, CloseHidesAndASecondLaunchBringsTheWindowBack) {
     shell.hide_on_close();
     EXPECT_EQ(window.calls, std::vector<std::string>{"hide"});

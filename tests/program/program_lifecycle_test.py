@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Starts the real program and walks its life as a user meets it: the window
 shows the page under the application's class, a second launch hands over,
-closing hides, the tray brings it back and quits it with code 0."""
+closing hides, the tray (a left click, or its menu) brings it back and quits it
+with code 0."""
 
 import json
 import os
@@ -81,6 +82,14 @@ def main(program, config_path, artifacts):
 
         subprocess.run([program], env=env, timeout=30, check=True)
         wait_for("a second launch to show the window", lambda: visible_windows(product) == windows)
+
+        # A left click: hosts activate an item that is not a menu.
+        assert properties["ItemIsMenu"] is False, properties
+        request_close(windows[0])
+        wait_for("the window to hide for the tray icon", lambda: not visible_windows(product))
+        tray.activate(item)
+        wait_for("a left click on the tray icon to show the window",
+                 lambda: visible_windows(product) == windows)
 
         request_close(windows[0])
         wait_for("the window to hide again", lambda: not visible_windows(product))

@@ -86,6 +86,12 @@ class TrayHost:
         _, (_, _, children) = reply.unpack()
         return {child[1].get("label"): child[0] for child in children if child[1].get("visible", True)}
 
+    def activate(self, item):
+        """What a host sends on a left click on an item that is not a menu."""
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        bus.call_sync(item[0], item[1], "org.kde.StatusNotifierItem", "Activate",
+                      GLib.Variant("(ii)", (0, 0)), None, Gio.DBusCallFlags.NONE, 5000, None)
+
     def click_menu_item(self, item, label):
         bus = Gio.bus_get_sync(Gio.BusType.SESSION)
         menu_path = self.item_properties(item)["Menu"]

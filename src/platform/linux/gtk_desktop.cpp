@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string_view>
 
-#include "platform/linux/appindicator_tray.h"
+#include "platform/linux/status_notifier_tray.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/gtk_main_window.h"
 #include "platform/linux/thread_pool_task_runner.h"
@@ -30,7 +30,7 @@ public:
 
     Result<std::unique_ptr<Tray>> create_tray(const std::string& identifier,
                                               TraySettings settings) override {
-        return make_appindicator_tray(identifier, std::move(settings));
+        return make_status_notifier_tray(identifier, std::move(settings));
     }
 
     int run() override {
