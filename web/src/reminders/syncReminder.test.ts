@@ -185,11 +185,16 @@ describe('scheduling on the desktop', () => {
     expect(host.listenerCount).toBe(0);
   });
 
-  it('still schedules the text reminder when voice preparation fails, then reports both', async () => {
-    host.failOnce('prepare_reminder_voice', 'Linux could not prepare speech. Check that a system voice is installed.');
-    await expect(planner.syncReminder(workingState({ speakReminder: true }))).rejects.toThrow(
-      'Linux could not prepare speech. Check that a system voice is installed. The text reminder is still scheduled.',
-    );
+  it.each([
+    ['the host’s text', 'Linux could not prepare speech. Check that a system voice is installed.', 'Linux could not prepare speech. Check that a system voice is installed. The text reminder is still scheduled.'],
+    ['no text at all', '', 'Voice preparation failed. The text reminder is still scheduled.'],
+    ['only white space', '  ', 'Voice preparation failed. The text reminder is still scheduled.'],
+  ])('still schedules the text reminder when voice preparation fails with %s, then reports both', async (_, hostText, reported) => {
+    host.failOnce('prepare_reminder_voice', hostText);
+    let failure: unknown;
+    await planner.syncReminder(workingState({ speakReminder: true })).catch((error: unknown) => (failure = error));
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(reported);
     expect(scheduled()).toHaveLength(1);
     expect(scheduled()[0].args.voiceFile).toBeNull();
     await planner.syncReminder(workingState({ speakReminder: true }));
