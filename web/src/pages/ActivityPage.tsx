@@ -1,3 +1,4 @@
+import { useMemo } from 'react';
 import type { Activity } from '../domain/records';
 import { ActivityList } from './activity/ActivityList';
 import { matchesSearch, totalsByUnit } from './activity/totalsByUnit';
@@ -14,8 +15,8 @@ export interface ActivityPageProps {
 }
 
 export function ActivityPage({ activities, search, onSearchChange, onEditActivity }: ActivityPageProps) {
-  const totals = [...totalsByUnit(activities)];
-  const shown = activities.filter((activity) => matchesSearch(activity, search));
+  const totals = useMemo(() => [...totalsByUnit(activities)], [activities]);
+  const shown = useMemo(() => activities.filter((activity) => matchesSearch(activity, search)), [activities, search]);
   return (
     <>
       <p className="intro">
