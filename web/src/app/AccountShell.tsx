@@ -13,6 +13,7 @@ import { ShellDialogs } from './ShellDialogs';
 import type { ShellServices } from './shellServices';
 import type { RunBusy } from './useBusyRunner';
 import type { DuePrompt } from './useDuePrompt';
+import { useKeyboardReturn } from './useKeyboardReturn';
 import { useShellDialogs } from './useShellDialogs';
 import type { TodayView } from './useTodayView';
 
@@ -46,6 +47,7 @@ export function AccountShell(props: AccountShellProps) {
   // Kept while other pages are shown.
   const [activitySearch, setActivitySearch] = useState('');
   const dialogs = useShellDialogs();
+  useKeyboardReturn(busy);
 
   const writes = { repository, runBusy };
   const newActivity = () => dialogs.activity.open(blankActivity());

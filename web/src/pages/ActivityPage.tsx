@@ -5,6 +5,7 @@ import { matchesSearch, totalsByUnit } from './activity/totalsByUnit';
 
 export { ActivityDialog } from './activity/ActivityDialog';
 
+const searchId = 'activity-search';
 const totalFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 3 });
 
 export interface ActivityPageProps {
@@ -35,13 +36,14 @@ export function ActivityPage({ activities, search, onSearchChange, onEditActivit
       <label className="search">
         Search activity
         <input
+          id={searchId}
           type="search"
           placeholder="Walks, swings, cycling…"
           value={search}
           onChange={(event) => onSearchChange(event.target.value)}
         />
       </label>
-      <ActivityList activities={shown} onEdit={onEditActivity} />
+      <ActivityList activities={shown} onEdit={onEditActivity} keyboardReturn={searchId} />
       {activities.length === 0 ? (
         <div className="empty-state">
           <h3>A fresh start.</h3>

@@ -29,6 +29,8 @@ function FirstWinWaiting({ onLog }: { onLog: () => void }) {
   );
 }
 
+const todaysMovementId = 'todays-movement';
+
 export interface TodayPageProps extends AccountWrites {
   appState: AppState;
   today: TodayView;
@@ -72,13 +74,15 @@ export function TodayPage(props: TodayPageProps) {
       )}
       <TodayStats day={day} exercises={exercises} doneToday={today.todaysDone.length} />
       <div className="section-heading">
-        <h2>Today’s movement</h2>
+        <h2 id={todaysMovementId} tabIndex={-1}>
+          Today’s movement
+        </h2>
         <button type="button" className="text-button" onClick={() => onNavigate('Activity')}>
           View activity <ArrowRightIcon size={16} />
         </button>
       </div>
       {today.todaysActivities.length > 0 ? (
-        <ActivityList activities={today.todaysActivities} onEdit={onEditActivity} />
+        <ActivityList activities={today.todaysActivities} onEdit={onEditActivity} keyboardReturn={todaysMovementId} />
       ) : (
         <FirstWinWaiting onLog={onNewActivity} />
       )}

@@ -6,14 +6,16 @@ import { activityRows } from './activityRows';
 export interface ActivityListProps {
   activities: readonly Activity[];
   onEdit: (activity: Activity) => void;
+  /** The id of the control that takes the keyboard when the last row it could go to has gone. */
+  keyboardReturn: string;
 }
 
 // Hundreds of rows: sorted and worded once per change of the list, not each time the page renders.
-export const ActivityList = memo(function ActivityList({ activities, onEdit }: ActivityListProps) {
+export const ActivityList = memo(function ActivityList({ activities, onEdit, keyboardReturn }: ActivityListProps) {
   const rows = useMemo(() => activityRows(activities), [activities]);
   if (rows.length === 0) return null;
   return (
-    <div className="activity-list">
+    <div className="activity-list" data-keyboard-list data-keyboard-return={keyboardReturn}>
       {rows.map(({ activity, time, amount }) => (
         <button key={activity.id} type="button" className="activity-row" onClick={() => onEdit(activity)}>
           <span className={`activity-check ${activity.status}`}>
