@@ -47,6 +47,11 @@ function focused(on: Page = page): Promise<string> {
 const described = async (locator: Locator) =>
   locator.evaluate((element) => `${element.tagName.toLowerCase()}: ${(element.getAttribute('aria-label') || element.textContent || '').trim()}`);
 
+async function showToday() {
+  await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Today' }).click();
+  await page.locator('nav button[aria-current=page]', { hasText: 'Today' }).waitFor();
+}
+
 async function pressOn(locator: Locator, key = 'Enter') {
   await locator.focus();
   await page.keyboard.press(key);
@@ -127,13 +132,13 @@ describe('the keyboard after the user’s own action, in Chromium', () => {
     await expect.poll(() => rows().count()).toBe(0);
     await expect.poll(() => focused()).toBe('input: ');
     expect(await page.evaluate(() => document.activeElement?.id)).toBe('activity-search');
-    await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Today' }).click();
   });
 
   it.each([
     ['nowhere', null],
     ['on “View activity”', 'View activity'],
   ])('stays %s when another device ends the day', async (_, holder) => {
+    await showToday();
     // A new day starts after the last one ended; the two devices' clocks agree.
     await page.clock.fastForward(2 * minute);
     await other.clock.setSystemTime(await page.evaluate(() => Date.now()));
@@ -156,6 +161,7 @@ describe('the keyboard after the user’s own action, in Chromium', () => {
   });
 
   it('goes to “Start my day” when the user ends the day here', async () => {
+    await showToday();
     await page.clock.fastForward(2 * minute);
     await dayAction(page, 'Start my day', 0);
     await pressOn(page.getByRole('button', { name: 'End my day' }));
