@@ -117,6 +117,7 @@ export function AccountShell(props: AccountShellProps) {
           deviceId={deviceId}
           busy={busy}
           errorText={errorText}
+          onDismissError={onDismissError}
           {...writes}
         />
       }

@@ -8,6 +8,7 @@ import { ArrowRightIcon, BarbellIcon, PlusIcon } from '../ui/icons';
 import { ActivityList } from './activity/ActivityList';
 import { DayCard } from './today/DayCard';
 import { OnboardingCard } from './today/OnboardingCard';
+import { PromptAnnouncement } from './today/PromptAnnouncement';
 import { PromptCard } from './today/PromptCard';
 import { TodayStats } from './today/TodayStats';
 import { dismissOnboarding, snoozePrompt, useThisDeviceForReminders } from './today/todayActions';
@@ -59,6 +60,7 @@ export function TodayPage(props: TodayPageProps) {
         onDayAction={onDayAction}
         onUseThisDevice={() => void useThisDeviceForReminders(props, deviceId)}
       />
+      <PromptAnnouncement due={today.isDueNow} preferences={preferences} move={prompt.move} />
       {today.isDueNow ? (
         <PromptCard
           preferences={preferences}
