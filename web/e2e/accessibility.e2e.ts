@@ -155,7 +155,7 @@ function hiddenStops(): Promise<string[]> {
 
 describe('the keyboard at 380 px, with the navigation fixed at the bottom', () => {
   beforeAll(async () => {
-    await page.setViewportSize({ width: 380, height: 800 });
+    await page.setViewportSize({ width: 380, height: 640 });
   });
 
   it.each(['Today', 'My moves', 'Settings'])('keeps every Tab stop on %s in view above the navigation', async (label) => {
