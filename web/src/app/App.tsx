@@ -1,30 +1,20 @@
-import { useState, type ReactNode } from 'react';
-import { ActivityPage } from '../pages/ActivityPage';
-import { blankActivity } from '../pages/activity/ActivityDialog';
+import { useState } from 'react';
 import { ConsentPage } from '../pages/ConsentPage';
-import { blankMove } from '../pages/moves/MoveDialog';
-import { MyMovesPage } from '../pages/MyMovesPage';
-import { SettingsPage } from '../pages/SettingsPage';
-import { TodayPage } from '../pages/TodayPage';
 import { WelcomePage } from '../pages/WelcomePage';
+import { AccountShell } from './AccountShell';
 import type { PageName } from './pageNames';
-import { Shell } from './Shell';
-import { ShellDialogs } from './ShellDialogs';
 import type { ShellServices } from './shellServices';
 import { useAccountSession } from './useAccountSession';
 import { useAppState } from './useAppState';
 import { useBusyRunner, type RunBusy } from './useBusyRunner';
 import { useDuePrompt } from './useDuePrompt';
 import { useReminderSync } from './useReminderSync';
-import { useShellDialogs } from './useShellDialogs';
 import { useSignInActions } from './useSignInActions';
 import { useTodayView } from './useTodayView';
 
 export function App({ services }: { services: ShellServices }) {
   const { deviceId } = services;
   const [page, setPage] = useState<PageName>('Today');
-  // Kept while other pages are shown.
-  const [activitySearch, setActivitySearch] = useState('');
   const { busy, errorText, statusText, run, isRunning, showError, dismissError } = useBusyRunner();
   const { repository, appState, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
     reloadKey: page,
@@ -35,12 +25,10 @@ export function App({ services }: { services: ShellServices }) {
   const today = useTodayView(appState, deviceId, repository !== null);
   const { isDueNow, holdsReminders } = today;
   const prompt = useDuePrompt({ appState, repository, isDueNow, holdsReminders, plannedExercise: services.plannedExercise, runBusy });
-  const dialogs = useShellDialogs();
   const { user, authReady } = useAccountSession(services.loadCloudModule, {
     onAccountChange(next) {
       switchAccount(next);
-      // Nothing opened for one account may be written into the next.
-      dialogs.closeAll();
+      // The account's own pages and dialogs go with it (below); the prompt's move is held here.
       prompt.forget();
     },
     showError,
@@ -69,79 +57,25 @@ export function App({ services }: { services: ShellServices }) {
     return <ConsentPage email={user.email} requestId={services.connectRequestId} />;
   }
 
-  const writes = { repository, runBusy };
-  const newActivity = () => dialogs.activity.open(blankActivity());
-  const pages: Record<PageName, () => ReactNode> = {
-    Today: () => (
-      <TodayPage
-        appState={appState}
-        today={today}
-        prompt={prompt}
-        busy={busy}
-        deviceId={deviceId}
-        onNavigate={setPage}
-        onDayAction={dialogs.dayAction.open}
-        onEditActivity={dialogs.activity.open}
-        onNewActivity={newActivity}
-        {...writes}
-      />
-    ),
-    'My moves': () => (
-      <MyMovesPage
-        exercises={appState.exercises}
-        selection={appState.selection}
-        busy={busy}
-        onEditMove={dialogs.move.open}
-        {...writes}
-      />
-    ),
-    Activity: () => (
-      <ActivityPage
-        activities={appState.activities}
-        search={activitySearch}
-        onSearchChange={setActivitySearch}
-        onEditActivity={dialogs.activity.open}
-      />
-    ),
-    Settings: () => (
-      <SettingsPage
-        appState={appState}
-        busy={busy}
-        email={user.email}
-        plannedExercise={services.plannedExercise}
-        replanReminder={replanReminder}
-        onReviewImport={dialogs.importReview.open}
-        onSignOut={signOut}
-        {...writes}
-      />
-    ),
-  };
-
   return (
-    <Shell
-      page={page}
+    // Made afresh for each account: nothing opened or started for one may be drawn or written for the next.
+    <AccountShell
+      key={user.id}
+      services={services}
       email={user.email}
+      page={page}
+      onNavigate={setPage}
+      repository={repository}
+      appState={appState}
+      today={today}
+      prompt={prompt}
       busy={busy}
       errorText={errorText}
       statusText={statusText}
       onDismissError={dismissError}
-      onNavigate={setPage}
+      runBusy={runBusy}
+      replanReminder={replanReminder}
       onSignOut={signOut}
-      onNewMove={() => dialogs.move.open(blankMove())}
-      onNewActivity={newActivity}
-      dialogs={
-        <ShellDialogs
-          dialogs={dialogs}
-          exercises={appState.exercises}
-          activities={appState.activities}
-          deviceId={deviceId}
-          busy={busy}
-          errorText={errorText}
-          {...writes}
-        />
-      }
-    >
-      {pages[page]()}
-    </Shell>
+    />
   );
 }

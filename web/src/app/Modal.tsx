@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { XIcon } from '../ui/icons';
+import { focusFirstPresent, returnPlaces } from './keyboardReturn';
 
 export interface ModalProps {
   title: string;
@@ -37,7 +38,7 @@ function firstControl(dialog: HTMLDialogElement): HTMLElement | null {
 // A native modal dialog, opened once when it first appears; Escape and the
 // close button both run the close action so the owner's state stays in charge.
 // When the owner removes it, it is closed properly and the keyboard goes back
-// to whatever opened it.
+// to whatever opened it, or to that control's place when it has gone.
 export function Modal({ title, children, onClose, error }: ModalProps) {
   const dialog = useRef<HTMLDialogElement>(null);
   const close = useRef(onClose);
@@ -47,12 +48,14 @@ export function Modal({ title, children, onClose, error }: ModalProps) {
   useLayoutEffect(() => {
     const element = dialog.current;
     if (!element) return;
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const opener = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
+    // Known now: once the opener has gone, its place can no longer be read from it.
+    const returns = opener ? [opener, ...returnPlaces(opener)] : [];
     if (!element.open) element.showModal();
     firstControl(element)?.focus();
     return () => {
       if (element.open) element.close();
-      if (opener && opener !== document.body && opener.isConnected) opener.focus();
+      focusFirstPresent(returns);
     };
   }, []);
 

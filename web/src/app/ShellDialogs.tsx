@@ -13,33 +13,40 @@ export interface ShellDialogsProps extends AccountWrites {
   deviceId: string;
   busy: boolean;
   errorText: string;
+  onDismissError: () => void;
 }
 
 const isStored = (records: readonly { id: string }[], id: string) => records.some((record) => record.id === id);
 
 // Drawn in this order; each draws nothing while it has nothing open. A dialog
 // opened on another record is made afresh, so nothing typed in one reaches the next.
-export function ShellDialogs({ dialogs, exercises, activities, deviceId, busy, errorText, repository, runBusy }: ShellDialogsProps) {
+export function ShellDialogs(props: ShellDialogsProps) {
+  const { dialogs, exercises, activities, deviceId, busy, errorText, onDismissError, repository, runBusy } = props;
   const shared = { busy, errorText, repository, runBusy };
+  // The error line a dialog showed goes with it: once closed, the page's own line does not keep it.
+  const closing = (dialog: { close(): void }) => () => {
+    dialog.close();
+    onDismissError();
+  };
   const { dayAction, move, activity, importReview } = dialogs;
   return (
     <>
       {dayAction.value ? (
-        <DayActionDialog key={dayAction.value} action={dayAction.value} deviceId={deviceId} onClose={dayAction.close} {...shared} />
+        <DayActionDialog key={dayAction.value} action={dayAction.value} deviceId={deviceId} onClose={closing(dayAction)} {...shared} />
       ) : null}
       {move.value ? (
-        <MoveDialog key={move.value.id} move={move.value} stored={isStored(exercises, move.value.id)} onClose={move.close} {...shared} />
+        <MoveDialog key={move.value.id} move={move.value} stored={isStored(exercises, move.value.id)} onClose={closing(move)} {...shared} />
       ) : null}
       {activity.value ? (
         <ActivityDialog
           key={activity.value.id}
           activity={activity.value}
           stored={isStored(activities, activity.value.id)}
-          onClose={activity.close}
+          onClose={closing(activity)}
           {...shared}
         />
       ) : null}
-      {importReview.value ? <ImportReviewDialog preview={importReview.value} onClose={importReview.close} {...shared} /> : null}
+      {importReview.value ? <ImportReviewDialog preview={importReview.value} onClose={closing(importReview)} {...shared} /> : null}
     </>
   );
 }

@@ -21,15 +21,7 @@ export function useShellDialogs() {
   const move = useOpenDialog<Exercise>();
   const activity = useOpenDialog<Activity>();
   const importReview = useOpenDialog<ImportPreview>();
-  return {
-    dayAction,
-    move,
-    activity,
-    importReview,
-    closeAll(): void {
-      for (const dialog of [dayAction, move, activity, importReview]) dialog.close();
-    },
-  };
+  return { dayAction, move, activity, importReview };
 }
 
 export type ShellDialogs = ReturnType<typeof useShellDialogs>;

@@ -86,6 +86,31 @@ describe('the page clock while the page is shown', () => {
   });
 });
 
+describe('the page clock when the wall clock is set back', () => {
+  it('wakes every part within a minute so each asks again, and then times them from the clock as it is now', () => {
+    wakeAt('countdown', start + 30_000);
+    wakeAt('date', start + 15 * hour);
+    vi.setSystemTime(start - 3 * hour);
+    vi.advanceTimersByTime(30_000);
+    expect(woken).toEqual([`countdown@${-3 * hour + 30_000}`, `date@${-3 * hour + 30_000}`]);
+
+    woken = [];
+    wakeAt('countdown', Date.now() + 30_000);
+    vi.advanceTimersByTime(29_999);
+    expect(woken).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(woken).toEqual([`countdown@${-3 * hour + 60_000}`]);
+  });
+
+  it('notices a clock set back even when a part asked in between', () => {
+    wakeAt('countdown', start + 50_000);
+    vi.setSystemTime(start - 2 * hour);
+    wakeAt('dialog', start - 2 * hour + 10 * hour);
+    vi.advanceTimersByTime(longestWaitMs);
+    expect(woken).toEqual([`countdown@${-2 * hour + longestWaitMs}`, `dialog@${-2 * hour + longestWaitMs}`]);
+  });
+});
+
 describe('the page clock while the page is hidden', () => {
   it('keeps no timer, wakes nobody however long it stays hidden, and wakes everyone the moment it shows', () => {
     wakeAt('countdown', start + 30_000);

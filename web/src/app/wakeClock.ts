@@ -21,13 +21,18 @@ interface Waiter {
 export class WakeClock {
   private readonly waiters = new Set<Waiter>();
   private timer: ReturnType<typeof setTimeout> | undefined;
+  // The latest wall-clock time seen since everyone last asked afresh.
+  private lastSeen = Date.now();
 
   constructor(private readonly page: VisibleDocument) {}
 
   /** Calls `wake` once: at the wall-clock moment `at`, or as soon as the page is shown again. */
   wakeAt(at: number, wake: () => void): () => void {
     const waiter = { at, wake };
-    if (this.waiters.size === 0) this.page.addEventListener('visibilitychange', this.onVisibilityChange);
+    if (this.waiters.size === 0) {
+      this.page.addEventListener('visibilitychange', this.onVisibilityChange);
+      this.lastSeen = Date.now();
+    }
     this.waiters.add(waiter);
     this.schedule();
     return () => {
@@ -41,13 +46,17 @@ export class WakeClock {
       this.clearTimer();
       return;
     }
+    this.lastSeen = Date.now();
     this.wake(() => true);
   };
 
   private readonly onTimer = () => {
     this.timer = undefined;
     const now = Date.now();
-    this.wake((waiter) => waiter.at <= now);
+    // A clock set back would keep every moment asked for far away: all ask again from the clock as it is now.
+    const setBack = now < this.lastSeen;
+    this.lastSeen = now;
+    this.wake((waiter) => setBack || waiter.at <= now);
   };
 
   private wake(isDue: (waiter: Waiter) => boolean): void {
@@ -61,6 +70,7 @@ export class WakeClock {
   private schedule(): void {
     if (this.page.hidden) return;
     const now = Date.now();
+    this.lastSeen = Math.max(this.lastSeen, now);
     let earliest = now + longestWaitMs;
     for (const waiter of this.waiters) earliest = Math.min(earliest, waiter.at);
     // Always set afresh: a timer set earlier counts from a wall clock that may have moved since.

@@ -3,9 +3,16 @@ import { fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import type { Activity } from '../domain/records';
+import { activityRows } from './activity/activityRows';
 import { totalsByUnit } from './activity/totalsByUnit';
 import { clockStart, stateOnClock, useFakeClockPerTest } from '../app/testing/fakeClock';
 import { openSignedIn, textOf } from '../app/testing/signedIn';
+
+// Counts how often the lists sort and word their rows.
+vi.mock('./activity/activityRows', async (original) => {
+  const actual = await original<typeof import('./activity/activityRows')>();
+  return { ...actual, activityRows: vi.fn(actual.activityRows) };
+});
 
 useFakeClockPerTest();
 
@@ -217,4 +224,29 @@ describe('the activity dialog', () => {
     expect(repository.stored.activities).toHaveLength(1);
   });
 
+});
+
+describe('a long list of activities', () => {
+  it.each(['Activity', 'Today'] as const)(
+    'is sorted and worded once per change of its rows on %s, not when a dialog opens and closes',
+    async (page) => {
+      const many = Array.from({ length: 80 }, (_, n) => activity(`a-${n}`, { name: `Move ${n}`, at: iso(clockStart - (n + 1) * minute) }));
+      const { user } = await openSignedIn(page, stateOnClock({ activities: many }));
+      expect(document.querySelectorAll('.activity-row')).toHaveLength(80);
+      const prepared = vi.mocked(activityRows).mock.calls.length;
+
+      await user.click(screen.getByRole('button', { name: 'Log activity' }));
+      await user.type(field('What did you do?'), 'Not this one');
+      await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
+      await user.click(document.querySelectorAll<HTMLElement>('.activity-row')[7]);
+      await user.click(within(screen.getByRole('dialog', { name: 'Edit activity' })).getByRole('button', { name: 'Close' }));
+      expect(vi.mocked(activityRows).mock.calls.length).toBe(prepared);
+
+      await user.click(screen.getByRole('button', { name: 'Log activity' }));
+      await user.type(field('What did you do?'), 'Stretch');
+      await user.click(screen.getByRole('button', { name: 'Save activity' }));
+      expect(rowNames()[0]).toBe('Stretch');
+      expect(vi.mocked(activityRows).mock.calls.length).toBe(prepared + 1);
+    },
+  );
 });

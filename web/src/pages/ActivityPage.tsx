@@ -1,9 +1,11 @@
+import { useMemo } from 'react';
 import type { Activity } from '../domain/records';
 import { ActivityList } from './activity/ActivityList';
 import { matchesSearch, totalsByUnit } from './activity/totalsByUnit';
 
 export { ActivityDialog } from './activity/ActivityDialog';
 
+const searchId = 'activity-search';
 const totalFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 3 });
 
 export interface ActivityPageProps {
@@ -14,8 +16,8 @@ export interface ActivityPageProps {
 }
 
 export function ActivityPage({ activities, search, onSearchChange, onEditActivity }: ActivityPageProps) {
-  const totals = [...totalsByUnit(activities)];
-  const shown = activities.filter((activity) => matchesSearch(activity, search));
+  const totals = useMemo(() => [...totalsByUnit(activities)], [activities]);
+  const shown = useMemo(() => activities.filter((activity) => matchesSearch(activity, search)), [activities, search]);
   return (
     <>
       <p className="intro">
@@ -34,13 +36,14 @@ export function ActivityPage({ activities, search, onSearchChange, onEditActivit
       <label className="search">
         Search activity
         <input
+          id={searchId}
           type="search"
           placeholder="Walks, swings, cycling…"
           value={search}
           onChange={(event) => onSearchChange(event.target.value)}
         />
       </label>
-      <ActivityList activities={shown} onEdit={onEditActivity} />
+      <ActivityList activities={shown} onEdit={onEditActivity} keyboardReturn={searchId} />
       {activities.length === 0 ? (
         <div className="empty-state">
           <h3>A fresh start.</h3>

@@ -8,6 +8,7 @@ import { ArrowRightIcon, BarbellIcon, PlusIcon } from '../ui/icons';
 import { ActivityList } from './activity/ActivityList';
 import { DayCard } from './today/DayCard';
 import { OnboardingCard } from './today/OnboardingCard';
+import { PromptAnnouncement } from './today/PromptAnnouncement';
 import { PromptCard } from './today/PromptCard';
 import { TodayStats } from './today/TodayStats';
 import { dismissOnboarding, snoozePrompt, useThisDeviceForReminders } from './today/todayActions';
@@ -28,6 +29,8 @@ function FirstWinWaiting({ onLog }: { onLog: () => void }) {
     </div>
   );
 }
+
+const todaysMovementId = 'todays-movement';
 
 export interface TodayPageProps extends AccountWrites {
   appState: AppState;
@@ -57,6 +60,7 @@ export function TodayPage(props: TodayPageProps) {
         onDayAction={onDayAction}
         onUseThisDevice={() => void useThisDeviceForReminders(props, deviceId)}
       />
+      <PromptAnnouncement due={today.isDueNow} preferences={preferences} move={prompt.move} />
       {today.isDueNow ? (
         <PromptCard
           preferences={preferences}
@@ -72,13 +76,15 @@ export function TodayPage(props: TodayPageProps) {
       )}
       <TodayStats day={day} exercises={exercises} doneToday={today.todaysDone.length} />
       <div className="section-heading">
-        <h2>Today’s movement</h2>
+        <h2 id={todaysMovementId} tabIndex={-1}>
+          Today’s movement
+        </h2>
         <button type="button" className="text-button" onClick={() => onNavigate('Activity')}>
           View activity <ArrowRightIcon size={16} />
         </button>
       </div>
       {today.todaysActivities.length > 0 ? (
-        <ActivityList activities={today.todaysActivities} onEdit={onEditActivity} />
+        <ActivityList activities={today.todaysActivities} onEdit={onEditActivity} keyboardReturn={todaysMovementId} />
       ) : (
         <FirstWinWaiting onLog={onNewActivity} />
       )}

@@ -47,7 +47,7 @@ export function WelcomePage({
   const blocked = busy || !authReady;
   const withPassword = mode !== 'reset';
   return (
-    <div className="welcome">
+    <main className="welcome">
       <div className="welcome-copy">
         <img src={logo} width={76} height={76} alt="" />
         <span className="eyebrow">KINETTA</span>
@@ -128,6 +128,6 @@ export function WelcomePage({
           </span>
         </p>
       </section>
-    </div>
+    </main>
   );
 }

@@ -185,11 +185,26 @@ describe('scheduling on the desktop', () => {
     expect(host.listenerCount).toBe(0);
   });
 
-  it('still schedules the text reminder when voice preparation fails, then reports both', async () => {
-    host.failOnce('prepare_reminder_voice', 'Linux could not prepare speech. Check that a system voice is installed.');
-    await expect(planner.syncReminder(workingState({ speakReminder: true }))).rejects.toThrow(
-      'Linux could not prepare speech. Check that a system voice is installed. The text reminder is still scheduled.',
-    );
+  it.each([
+    ['the user’s own text', { reminderPhrase: 'custom', customReminder: 'Up you get.' }, 'Up you get.'],
+    ['a stock phrase chosen after the own text was saved', { reminderPhrase: 'desk', customReminder: 'Up you get.' }, 'The desk will survive without you.'],
+  ])('says %s in the notification and the voice', async (_, phrase, said) => {
+    await planner.syncReminder(workingState({ ...phrase, speakReminder: true }));
+    expect(scheduled().map((c) => c.args.title)).toEqual([said]);
+    const spoken = String(host.commands('prepare_reminder_voice')[0].args.text);
+    expect(spoken.slice(0, said.length + ' Time for'.length)).toBe(`${said} Time for`);
+  });
+
+  it.each([
+    ['the host’s text', 'Linux could not prepare speech. Check that a system voice is installed.', 'Linux could not prepare speech. Check that a system voice is installed. The text reminder is still scheduled.'],
+    ['no text at all', '', 'Voice preparation failed. The text reminder is still scheduled.'],
+    ['only white space', '  ', 'Voice preparation failed. The text reminder is still scheduled.'],
+  ])('still schedules the text reminder when voice preparation fails with %s, then reports both', async (_, hostText, reported) => {
+    host.failOnce('prepare_reminder_voice', hostText);
+    let failure: unknown;
+    await planner.syncReminder(workingState({ speakReminder: true })).catch((error: unknown) => (failure = error));
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(reported);
     expect(scheduled()).toHaveLength(1);
     expect(scheduled()[0].args.voiceFile).toBeNull();
     await planner.syncReminder(workingState({ speakReminder: true }));
@@ -248,6 +263,25 @@ describe('delivery', () => {
 
     await planner.syncReminder(structuredClone(state), refresh);
     expect(scheduled()).toHaveLength(1);
+  });
+
+  it('plans and delivers the next round after an earlier round was delivered', async () => {
+    const first = workingState();
+    await planner.syncReminder(first, async () => structuredClone(first));
+    await vi.advanceTimersByTimeAsync(30 * 60_000);
+    expect(planner.readPlannedReminder()?.delivered).toBe(true);
+
+    // Done at 09:05: the next round falls due an hour of work later.
+    const next = workingState({}, workingDay(deviceId, { nextDueActiveMs: 2 * 3_600_000 + 5 * 60_000 }));
+    vi.setSystemTime(at('2024-03-01T09:05:00.000Z'));
+    await planner.syncReminder(next, async () => structuredClone(next));
+    expect(scheduled().map((c) => c.args.dueMs)).toEqual([at('2024-03-01T09:00:00.000Z'), at('2024-03-01T10:05:00.000Z')]);
+    expect(planner.readPlannedReminder()?.delivered).toBe(false);
+
+    await vi.advanceTimersByTimeAsync(60 * 60_000);
+    expect(host.notifications).toHaveLength(2);
+    expect(planner.readPlannedReminder()).toMatchObject({ due: at('2024-03-01T10:05:00.000Z'), delivered: true });
+    expect(errors).toEqual([]);
   });
 
   it('refuses and plans anew when another device finished the round before delivery, without an error', async () => {

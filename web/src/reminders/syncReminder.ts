@@ -70,7 +70,8 @@ async function applyReminderPlan(
     try {
       voice = await prepareVoice(plan.message.spoken);
     } catch (failure) {
-      voiceError = failure instanceof Error ? failure.message : voicePreparationFallbackText;
+      // A failure with no words of its own still has to say what failed.
+      voiceError = failure instanceof Error && failure.message.trim() !== '' ? failure.message : voicePreparationFallbackText;
     }
   }
   if (!isCurrent()) return;

@@ -32,7 +32,7 @@ function ConnectionRow({
         <p className="small">{`${scopes}. Expires ${expires}.`}</p>
       </div>
       <div>
-        <AppButton disabled={disabled} onClick={onRevoke}>
+        <AppButton disabled={disabled} onClick={onRevoke} aria-label={`Revoke ${connection.clientName}`}>
           Revoke
         </AppButton>
       </div>

@@ -37,7 +37,8 @@ export function MoveCard({ move, busy, onToggle, onEdit }: MoveCardProps) {
       </p>
       <p className="small">Random weight {exerciseWeight(move)}</p>
       <p className="muted">{move.tip === '' ? 'Make it your own.' : move.tip}</p>
-      <button type="button" className="text-button" onClick={() => onEdit(move)}>
+      {/* Forty cards: each button's name says which move it edits. */}
+      <button type="button" className="text-button" aria-label={`Edit move ${move.name}`} onClick={() => onEdit(move)}>
         Edit move <ArrowUpRightIcon size={16} />
       </button>
     </article>

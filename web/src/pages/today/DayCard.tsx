@@ -1,4 +1,3 @@
-import { useLayoutEffect, useRef } from 'react';
 import type { DayAction } from '../../domain/day';
 import { minutesLeftChangeAt } from '../../domain/dayChanges';
 import type { Day } from '../../domain/records';
@@ -9,26 +8,21 @@ import { dayCardWording } from './dayCardWording';
 
 const iconSize = 18;
 
+/** The id of the day buttons' row: the place the keyboard goes back to from the day and its prompt. */
+export const dayButtonsId = 'day-buttons';
+
 // One primary button in one place whatever the day's state, so that the
 // keyboard, given back to it when its dialog closes, stays there as it changes.
+// "End my day" leaves with the day; the keyboard it held goes to the row's first button.
 function DayButtons({ working, onBreak, busy, open }: { working: boolean; onBreak: boolean; busy: boolean; open: (action: DayAction) => void }) {
   const dayOpen = working || onBreak;
-  const actions = useRef<HTMLDivElement>(null);
-  const wasOpen = useRef(dayOpen);
-  // "End my day" leaves with the day; the keyboard it held moves to the button left in its row.
-  useLayoutEffect(() => {
-    if (wasOpen.current && !dayOpen && document.activeElement === document.body) {
-      actions.current?.querySelector('button')?.focus();
-    }
-    wasOpen.current = dayOpen;
-  }, [dayOpen]);
   const primary = !dayOpen
     ? { action: 'start' as const, icon: <PlayFilledIcon size={iconSize} />, label: 'Start my day' }
     : working
       ? { action: 'break' as const, icon: <CoffeeIcon size={iconSize} />, label: 'Take a break' }
       : { action: 'resume' as const, icon: <PlayIcon size={iconSize} />, label: 'End break' };
   return (
-    <div className="actions" ref={actions}>
+    <div className="actions" id={dayButtonsId} data-keyboard-return={dayButtonsId}>
       <AppButton appearance="primary" disabled={busy} onClick={() => open(primary.action)}>
         {primary.icon}
         {primary.label}

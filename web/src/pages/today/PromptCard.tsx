@@ -2,6 +2,7 @@ import type { ActivityStatus, Exercise, Preferences } from '../../domain/records
 import { reminderPhraseText } from '../../domain/reminderText';
 import { AppButton } from '../../ui/AppButton';
 import { ArrowsClockwiseIcon, CheckIcon } from '../../ui/icons';
+import { dayButtonsId } from './DayCard';
 
 const iconSize = 18;
 
@@ -15,8 +16,9 @@ export interface PromptCardProps {
 }
 
 export function PromptCard({ preferences, move, busy, onComplete, onSwap, onSnooze }: PromptCardProps) {
+  // Answered, the prompt goes; the keyboard goes to the day's buttons.
   return (
-    <section className="prompt-card" aria-label="Time to move">
+    <section className="prompt-card" aria-label="Time to move" data-keyboard-return={dayButtonsId}>
       <div>
         <span className="eyebrow">TIME TO MOVE</span>
         <p className="reminder-line">{reminderPhraseText(preferences)}</p>
