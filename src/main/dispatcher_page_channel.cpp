@@ -84,4 +84,8 @@ void DispatcherPageChannel::receive_message(std::optional<std::string> text,
     });
 }
 
+WireAnswer DispatcherPageChannel::refuse_oversized_message() const {
+    return message_answer(CommandAnswer::failure(std::string(kArgumentsTooLargeText)));
+}
+
 }  // namespace kinetta

@@ -99,6 +99,8 @@ TEST_F(Wire, AMessageAnswersOkAndValueTogetherWithTheViewsPageAsItsOrigin) {
                   R"({"ok":false,"value":"Command arguments are not valid JSON"})");
     expect_answer(message("{\"cmd\":", kPage), false,
                   R"({"ok":false,"value":"Command arguments are not valid JSON"})");
+    expect_answer(channel.refuse_oversized_message(), false,
+                  R"({"ok":false,"value":"Command arguments are too large"})");
 }
 
 std::string message_text(std::string_view command, std::string_view key,
