@@ -103,8 +103,8 @@ TEST_F(Wire, AMessageAnswersOkAndValueTogetherWithTheViewsPageAsItsOrigin) {
                   R"({"ok":false,"value":"Command arguments are too large"})");
 }
 
-std::string message_text(std::string_view command, std::string_view key,
-                         std::string_view payload, bool raw = false) {
+std::string message_text(std::string_view command, std::string_view key, std::string_view payload,
+                         bool raw = false) {
     return R"({"cmd":")" + std::string(command) + R"(","callback":1,"error":2,"payload":)" +
            std::string(payload) + R"(,"raw":)" + (raw ? "true" : "false") + R"(,"invokeKey":")" +
            std::string(key) + "\"}";
@@ -156,8 +156,8 @@ TEST_F(Wire, ListenerIdsWithAFractionOrBeyondTheSafeRangeAreRefused) {
     const std::string unlisten = "plugin:event|unlisten";
     auto refused = [](const std::string& command, const std::string& key,
                       const std::string& found) {
-        return "\"invalid args `" + key + "` for command `" + command +
-               "`: invalid type: number " + found + ", expected a whole number\"";
+        return "\"invalid args `" + key + "` for command `" + command + "`: invalid type: number " +
+               found + ", expected a whole number\"";
     };
     const struct {
         std::string command;
@@ -189,9 +189,9 @@ TEST_F(Wire, ListenerIdsWithAFractionOrBeyondTheSafeRangeAreRefused) {
         expect_answer(post({c.command, "application/json", c.arguments, key, kPage, view}), c.ok,
                       c.json);
         dispatcher.page_loaded(view);
-        expect_answer(message(message_text(c.command, key, c.arguments), kPage), c.ok,
-                      R"({"ok":)" + std::string(c.ok ? "true" : "false") + R"(,"value":)" +
-                          c.json + "}");
+        expect_answer(
+            message(message_text(c.command, key, c.arguments), kPage), c.ok,
+            R"({"ok":)" + std::string(c.ok ? "true" : "false") + R"(,"value":)" + c.json + "}");
     }
 }
 

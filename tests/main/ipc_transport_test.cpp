@@ -119,7 +119,8 @@ TEST(ChannelMessage, OverTheLimitIsRefusedUnread) {
         EXPECT_EQ(envelope.error(), kTooLarge);
     }
     const std::string header = R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":")";
-    const std::string at_limit = header + std::string(kMaxRequestBytes - header.size() - 2, 'a') + "\"}";
+    const std::string at_limit =
+        header + std::string(kMaxRequestBytes - header.size() - 2, 'a') + "\"}";
     ASSERT_EQ(at_limit.size(), kMaxRequestBytes);
     auto envelope = read_channel_envelope(at_limit);
     ASSERT_TRUE(envelope.ok()) << envelope.error();

@@ -124,9 +124,9 @@ class StalledNotificationService : public ReminderNotification {
 
 TEST_F(StalledNotificationService, CostsNoThreadPerNotificationAndAnswersThatItIsSilent) {
     // Short, so that many hand-overs can wait it out in this test.
-    auto notifier = create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png",
-                                              "nz.tarnwick.kinettaapp",
-                                              std::chrono::milliseconds(200));
+    auto notifier =
+        create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png", "nz.tarnwick.kinettaapp",
+                                  std::chrono::milliseconds(200));
     ASSERT_TRUE(notifier->show({"Before", "Taken.", std::nullopt, true}).ok());
     const std::size_t threads_before = thread_count();
 

@@ -24,7 +24,8 @@ class PrivateBusDaemon {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" << folder_.path().string() << R"(</listen>
+  <listen>unix:dir=)" << folder_.path().string()
+                              << R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -39,8 +40,8 @@ class PrivateBusDaemon {
         gint out = -1;
         if (!g_spawn_async_with_pipes(
                 nullptr, const_cast<gchar**>(argv), nullptr,
-                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                nullptr, nullptr, &pid_, nullptr, &out, nullptr, nullptr)) {
+                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                nullptr, &pid_, nullptr, &out, nullptr, nullptr)) {
             return;
         }
         char c;
