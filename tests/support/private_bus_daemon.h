@@ -15,17 +15,14 @@
 namespace kinetta::testing {
 
 class PrivateBusDaemon {
-  public:
-    // Call before anything in the process connects to the session bus.
-    PrivateBusDaemon() {
-        const auto config = folder_.path() / "bus.conf";
-        std::ofstream(config) << R"(<!DOCTYPE busconfig PUBLIC
+    static constexpr const char* kConfigHead = R"(<!DOCTYPE busconfig PUBLIC
  "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" << folder_.path().string()
-                              << R"(</listen>
+)";
+    // No service folders: nothing is started on demand.
+    static constexpr const char* kConfigTail = R"(
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -34,6 +31,13 @@ class PrivateBusDaemon {
   </policy>
 </busconfig>
 )";
+
+  public:
+    // Call before anything in the process connects to the session bus.
+    PrivateBusDaemon() {
+        const auto config = folder_.path() / "bus.conf";
+        std::ofstream(config) << kConfigHead << "<listen>unix:dir=" << folder_.path().string()
+                              << "</listen>" << kConfigTail;
         const std::string config_option = "--config-file=" + config.string();
         const gchar* argv[] = {"dbus-daemon", config_option.c_str(), "--nofork",
                                "--print-address=1", nullptr};
