@@ -51,14 +51,19 @@ void Dispatcher::remove_web_view(WebViewId web_view) {
 
 void Dispatcher::page_loaded(WebViewId web_view) { listeners_.forget_web_view(web_view); }
 
-void Dispatcher::dispatch(CommandRequest request, const AnswerChannel& answer) {
-    const auto web_view = web_views_.find(request.web_view);
-    if (web_view == web_views_.end() || request.origin != web_view->second.page_origin) {
-        answer(CommandAnswer::failure(std::string(kForeignOriginText)));
-        return;
+std::optional<std::string> Dispatcher::refusal(WebViewId web_view, std::string_view origin,
+                                               std::string_view invoke_key) const {
+    const auto found = web_views_.find(web_view);
+    if (found == web_views_.end() || origin != found->second.page_origin) {
+        return std::string(kForeignOriginText);
     }
-    if (!invoke_key_.matches(request.invoke_key)) {
-        answer(CommandAnswer::failure(std::string(kInvalidInvokeKeyText)));
+    if (!invoke_key_.matches(invoke_key)) return std::string(kInvalidInvokeKeyText);
+    return std::nullopt;
+}
+
+void Dispatcher::dispatch(CommandRequest request, const AnswerChannel& answer) {
+    if (auto refused = refusal(request.web_view, request.origin, request.invoke_key)) {
+        answer(CommandAnswer::failure(std::move(*refused)));
         return;
     }
     if (request.command == kListen) return listen(request, answer);

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "main/command_answer.h"
 #include "main/command_handler.h"
@@ -37,6 +39,12 @@ class Dispatcher {
     void page_loaded(WebViewId web_view);
 
     void dispatch(CommandRequest request, const AnswerChannel& answer);
+
+    // The text dispatch() refuses a request with for coming from elsewhere
+    // than its web view's page, or without the key; none when it would pass.
+    // Lets a transport refuse before it reads the arguments.
+    std::optional<std::string> refusal(WebViewId web_view, std::string_view origin,
+                                       std::string_view invoke_key) const;
 
   private:
     struct WebView {

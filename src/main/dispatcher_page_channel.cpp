@@ -63,17 +63,29 @@ WireAnswer DispatcherPageChannel::refuse_post(PostRefusal why,
 void DispatcherPageChannel::receive_message(std::optional<std::string> text,
                                             std::string_view page_uri, WebViewId web_view,
                                             WireReply reply) {
-    auto parsed = text ? parse_channel_message(*text)
-                       : Result<ChannelMessage>(make_error(std::string(kArgumentsNotJsonText)));
-    if (!parsed) {
-        reply(message_answer(CommandAnswer::failure(parsed.error())));
-        return;
+    auto refuse = [&reply](std::string why) {
+        reply(message_answer(CommandAnswer::failure(std::move(why))));
+    };
+    if (!text) return refuse(std::string(kArgumentsNotJsonText));
+    // Size, origin and key before the arguments: a message that fails them
+    // costs no more than its envelope.
+    auto envelope = read_channel_envelope(*text);
+    if (!envelope) return refuse(envelope.error());
+    std::string origin = origin_of_uri(page_uri);
+    if (auto refused = dispatcher_.refusal(web_view, origin, envelope.value().invoke_key)) {
+        return refuse(std::move(*refused));
     }
-    CommandRequest request{std::move(parsed.value().command), std::move(parsed.value().payload),
-                           std::move(parsed.value().invoke_key), origin_of_uri(page_uri), web_view};
+    auto payload = read_channel_payload(*text);
+    if (!payload) return refuse(payload.error());
+    CommandRequest request{std::move(envelope.value().command), std::move(payload).value(),
+                           std::move(envelope.value().invoke_key), std::move(origin), web_view};
     dispatcher_.dispatch(std::move(request), [reply = std::move(reply)](CommandAnswer answer) {
         reply(message_answer(answer));
     });
+}
+
+WireAnswer DispatcherPageChannel::refuse_oversized_message() const {
+    return message_answer(CommandAnswer::failure(std::string(kArgumentsTooLargeText)));
 }
 
 }  // namespace kinetta

@@ -20,6 +20,7 @@ class DispatcherPageChannel final : public PageChannelPort {
     WireAnswer refuse_post(PostRefusal why, std::string_view encoded_command) const override;
     void receive_message(std::optional<std::string> text, std::string_view page_uri,
                          WebViewId web_view, WireReply reply) override;
+    WireAnswer refuse_oversized_message() const override;
 
   private:
     Dispatcher& dispatcher_;

@@ -63,6 +63,9 @@ class PageChannelPort {
     // which stands for the sender. The answer's json is {ok, value}.
     virtual void receive_message(std::optional<std::string> text, std::string_view page_uri,
                                  WebViewId web_view, WireReply reply) = 0;
+    // The answer to a message seen to be over kMaxRequestBytes before its
+    // text is taken from the page; json is {ok, value}.
+    virtual WireAnswer refuse_oversized_message() const = 0;
 };
 
 }  // namespace kinetta

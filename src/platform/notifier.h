@@ -1,6 +1,7 @@
 #pragma once
-// Desktop notifications. show() hands the notification over and returns at
-// once; what happens to it after the hand-over is not reported back.
+// Desktop notifications. show() hands the notification over to the desktop
+// and answers whether it was taken, waiting no longer than a short, fixed
+// time; what happens to it after the hand-over is not reported back.
 
 #include <optional>
 #include <string>

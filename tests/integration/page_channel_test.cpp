@@ -36,6 +36,10 @@ async function rejection(promise) {
   try { await promise; return "resolved"; } catch (e) { return e instanceof Error ? e.message : "not an Error"; }
 }
 
+async function outcome(promise) {
+  try { return { value: await promise }; } catch (e) { return { error: e.message }; }
+}
+
 async function listen(event, handler) {
   const handlerId = bridge.transformCallback(handler);
   const id = await bridge.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler: handlerId });
@@ -75,13 +79,21 @@ async function run() {
   const huge = { blob: "x".repeat(2 * 1024 * 1024) };
   let deep = {};
   for (let i = 0; i < 100; i++) deep = { d: deep };
-  results.stopHuge = await bridge.invoke("stop_reminder_voice", huge);
+  results.stopHuge = await outcome(bridge.invoke("stop_reminder_voice", huge));
   results.stopDeep = await bridge.invoke("stop_reminder_voice", deep);
   results.scheduleHuge = await rejection(bridge.invoke("schedule_reminder", huge));
   if (location.pathname === "/index.html") {
     const unkeyed = await fetch("ipc://localhost/stop_reminder_voice",
         { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } });
     results.unkeyed = await unkeyed.text();
+  } else {
+    // Straight to the handler, as a page script that skips the bridge would.
+    const channel = window.webkit.messageHandlers.kinettaIpc;
+    const post = async (message) => JSON.parse(await channel.postMessage(JSON.stringify(message)));
+    results.directHuge = await post({ cmd: "stop_reminder_voice", invokeKey: "",
+                                      payload: "x".repeat(8 * 1024 * 1024) });
+    results.directUnkeyed = await post({ cmd: "stop_reminder_voice", invokeKey: "",
+                                         payload: [256], raw: true });
   }
 }
 
@@ -237,8 +249,17 @@ TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread)
         EXPECT_EQ(results["missing"], missing_title);
         EXPECT_EQ(results["bytes"], bytes_payload);
         EXPECT_EQ(results["notify"], "Command plugin:notification|notify not allowed");
-        // The one command that reads no argument answers whatever it is sent.
-        EXPECT_EQ(results["stopHuge"], nullptr);
+        // The one command that reads no argument answers whatever it is
+        // sent, but a message over the limit is refused before it is read.
+        if (page == "/index.html") {
+            EXPECT_EQ(results["stopHuge"], (Json{{"value", nullptr}}));
+        } else {
+            EXPECT_EQ(results["stopHuge"], (Json{{"error", "Command arguments are too large"}}));
+            EXPECT_EQ(results["directHuge"],
+                      (Json{{"ok", false}, {"value", "Command arguments are too large"}}));
+            EXPECT_EQ(results["directUnkeyed"],
+                      (Json{{"ok", false}, {"value", "Invalid invoke key"}}));
+        }
         EXPECT_EQ(results["stopDeep"], nullptr);
         EXPECT_EQ(results["scheduleHuge"], "Command arguments are too large");
         // The POST transport itself is open to the page, but not without the key.

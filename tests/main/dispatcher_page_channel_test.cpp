@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "support/unused_commands.h"
 
@@ -26,7 +27,11 @@ class NoTasks final : public TaskRunner {
 
 class StopOnlyCommands final : public testing::UnusedCommands {
   public:
-    Result<nlohmann::json> stop_reminder_voice() override { return nlohmann::json(nullptr); }
+    int stops = 0;
+    Result<nlohmann::json> stop_reminder_voice() override {
+        ++stops;
+        return nlohmann::json(nullptr);
+    }
 };
 
 struct Wire : ::testing::Test {
@@ -94,6 +99,100 @@ TEST_F(Wire, AMessageAnswersOkAndValueTogetherWithTheViewsPageAsItsOrigin) {
                   R"({"ok":false,"value":"Command arguments are not valid JSON"})");
     expect_answer(message("{\"cmd\":", kPage), false,
                   R"({"ok":false,"value":"Command arguments are not valid JSON"})");
+    expect_answer(channel.refuse_oversized_message(), false,
+                  R"({"ok":false,"value":"Command arguments are too large"})");
+}
+
+std::string message_text(std::string_view command, std::string_view key, std::string_view payload,
+                         bool raw = false) {
+    return R"({"cmd":")" + std::string(command) + R"(","callback":1,"error":2,"payload":)" +
+           std::string(payload) + R"(,"raw":)" + (raw ? "true" : "false") + R"(,"invokeKey":")" +
+           std::string(key) + "\"}";
+}
+
+std::string refused_message(const std::string& text) {
+    return R"({"ok":false,"value":")" + text + "\"}";
+}
+
+// A message is measured, and its origin and key checked, before its
+// arguments are read: one that fails is answered from its envelope alone,
+// or from its size alone when it is over the limit a posted body has.
+TEST_F(Wire, AMessageIsRefusedBeforeItsArgumentsAreRead) {
+    const std::string over_limit(kMaxRequestBytes + 1 - 40, 'x');
+    const std::string big_text = "\"" + over_limit + "\"";
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    const std::string too_large = refused_message("Command arguments are too large");
+    const std::string no_key = refused_message("Invalid invoke key");
+    const struct {
+        std::string text;
+        std::string uri;
+        std::string json;
+    } cases[] = {
+        {message_text("stop_reminder_voice", key, big_text), kPage, too_large},
+        {message_text("stop_reminder_voice", "wrong", big_text), kPage, too_large},
+        {std::string(kMaxRequestBytes + 1, '{'), kPage, too_large},
+        {message_text("stop_reminder_voice", "wrong", "[256]", true), kPage, no_key},
+        {message_text("stop_reminder_voice", "", deep), kPage, no_key},
+        {message_text("stop_reminder_voice", key, "[256]", true), "https://elsewhere.example/",
+         refused_message("Requests from this origin are not allowed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        expect_answer(message(c.text, c.uri), false, c.json);
+    }
+    EXPECT_EQ(commands.stops, 0);
+
+    // Under the limit, with the key, the same arguments reach the command.
+    expect_answer(message(message_text("stop_reminder_voice", key, deep), kPage), true,
+                  R"({"ok":true,"value":null})");
+    EXPECT_EQ(commands.stops, 1);
+}
+
+// Listener and event ids are whole numbers the page can hold exactly: a
+// fraction, or a number past 2^53 - 1, is refused with the channel's text,
+// the same on either transport.
+TEST_F(Wire, ListenerIdsWithAFractionOrBeyondTheSafeRangeAreRefused) {
+    const std::string listen = "plugin:event|listen";
+    const std::string unlisten = "plugin:event|unlisten";
+    auto refused = [](const std::string& command, const std::string& key,
+                      const std::string& found) {
+        return "\"invalid args `" + key + "` for command `" + command + "`: invalid type: number " +
+               found + ", expected a whole number\"";
+    };
+    const struct {
+        std::string command;
+        std::string arguments;
+        bool ok;
+        std::string json;
+    } cases[] = {
+        {listen, R"({"event":"e","handler":1.5})", false, refused(listen, "handler", "1.5")},
+        {listen, R"({"event":"e","handler":4294967295.5})", false,
+         refused(listen, "handler", "4294967295.5")},
+        {listen, R"({"event":"e","handler":9007199254740992})", false,
+         refused(listen, "handler", "9.007199254740992e+15")},
+        {unlisten, R"({"event":"e","eventId":1.5})", false, refused(unlisten, "eventId", "1.5")},
+        {unlisten, R"({"event":"e","eventId":0.000001})", false,
+         refused(unlisten, "eventId", "1e-06")},
+        {unlisten, R"({"event":"e","eventId":9007199254740992})", false,
+         refused(unlisten, "eventId", "9.007199254740992e+15")},
+        {unlisten, R"({"event":"e","eventId":9007199254740993})", false,
+         refused(unlisten, "eventId", "9.007199254740992e+15")},
+        {unlisten, R"({"event":"e","eventId":18446744073709551616})", false,
+         refused(unlisten, "eventId", "1.8446744073709552e+19")},
+        {unlisten, R"({"event":"e","eventId":1e300})", false,
+         refused(unlisten, "eventId", "1e+300")},
+        {unlisten, R"({"event":"e","eventId":9007199254740991})", true, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        dispatcher.page_loaded(view);  // a fresh page, with no listener yet
+        expect_answer(post({c.command, "application/json", c.arguments, key, kPage, view}), c.ok,
+                      c.json);
+        dispatcher.page_loaded(view);
+        expect_answer(
+            message(message_text(c.command, key, c.arguments), kPage), c.ok,
+            R"({"ok":)" + std::string(c.ok ? "true" : "false") + R"(,"value":)" + c.json + "}");
+    }
 }
 
 }  // namespace

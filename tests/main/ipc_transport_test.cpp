@@ -57,20 +57,34 @@ TEST(RequestBody, MalformedOversizedAndDeeplyNestedBodiesStayUnread) {
         parse_command_payload("application/json", nested(kMaxJsonDepth - 1))));
 }
 
+struct ReadMessage {
+    ChannelEnvelope envelope;
+    CommandPayload payload;
+};
+
+// Both steps, as the channel takes them.
+Result<ReadMessage> read_message(std::string_view text) {
+    auto envelope = read_channel_envelope(text);
+    if (!envelope) return make_error(envelope.error());
+    auto payload = read_channel_payload(text);
+    if (!payload) return make_error(payload.error());
+    return ReadMessage{std::move(envelope).value(), std::move(payload).value()};
+}
+
 TEST(ChannelMessage, CarriesCommandPayloadAndKey) {
-    auto message = parse_channel_message(
+    auto message = read_message(
         R"({"cmd":"schedule_reminder","callback":1,"error":2,"payload":{"title":"Up"},"raw":false,"invokeKey":"k"})");
     ASSERT_TRUE(message.ok());
-    EXPECT_EQ(message.value().command, "schedule_reminder");
-    EXPECT_EQ(message.value().invoke_key, "k");
+    EXPECT_EQ(message.value().envelope.command, "schedule_reminder");
+    EXPECT_EQ(message.value().envelope.invoke_key, "k");
     EXPECT_EQ(std::get<Json>(message.value().payload), (Json{{"title", "Up"}}));
 
-    auto raw = parse_channel_message(R"({"cmd":"c","payload":[0,255,7],"raw":true})");
+    auto raw = read_message(R"({"cmd":"c","payload":[0,255,7],"raw":true})");
     ASSERT_TRUE(raw.ok());
     EXPECT_EQ(std::get<RawBytes>(raw.value().payload), (RawBytes{0, 255, 7}));
-    EXPECT_EQ(raw.value().invoke_key, "");
+    EXPECT_EQ(raw.value().envelope.invoke_key, "");
 
-    auto no_payload = parse_channel_message(R"({"cmd":"c"})");
+    auto no_payload = read_message(R"({"cmd":"c"})");
     ASSERT_TRUE(no_payload.ok());
     EXPECT_EQ(std::get<Json>(no_payload.value().payload), Json::object());
 }
@@ -83,31 +97,44 @@ TEST(ChannelMessage, MalformedMessagesAreRefused) {
              R"({"cmd":"c","payload":[-1],"raw":true})", R"({"cmd":"c","payload":"\ud800"})",
              "{\"cmd\":" + nested(kMaxJsonDepth + 1) + "}"}) {
         SCOPED_TRACE(text);
-        auto parsed = parse_channel_message(text);
+        auto parsed = read_message(text);
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error(), kNotJson);
     }
 }
 
-TEST(ChannelMessage, ArgumentsTooLargeOrTooDeepStayUnreadButTheCommandArrives) {
+// Over the limit a posted body has, a message is not read at all: what it
+// would say, had it been read, makes no difference.
+TEST(ChannelMessage, OverTheLimitIsRefusedUnread) {
     const std::string big = "\"" + std::string(kMaxRequestBytes, 'a') + "\"";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":)" + big + "}", kTooLarge},
-        {R"({"cmd":"stop_reminder_voice","payload":{"a":)" + big + R"(},"invokeKey":"k"})",
-         kTooLarge},
-        {R"({"cmd":"stop_reminder_voice","invokeKey":"k","options":)" + big + "}", kTooLarge},
-        {R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":)" + nested(200000) + "}",
-         kNotJson},
-    };
-    for (const auto& [text, reason] : cases) {
+    for (const std::string& text : std::vector<std::string>{
+             R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":)" + big + "}",
+             R"({"cmd":"stop_reminder_voice","payload":{"a":)" + big + R"(},"invokeKey":"k"})",
+             R"({"cmd":"stop_reminder_voice","invokeKey":"k","options":)" + big + "}",
+             std::string(kMaxRequestBytes + 1, '{'),
+             "{\"cmd\":" + nested(kMaxRequestBytes) + "}"}) {
         SCOPED_TRACE(text.substr(0, 60));
-        auto parsed = parse_channel_message(text);
-        ASSERT_TRUE(parsed.ok());
-        EXPECT_EQ(parsed.value().command, "stop_reminder_voice");
-        EXPECT_EQ(parsed.value().invoke_key, "k");
-        ASSERT_TRUE(std::holds_alternative<UnreadablePayload>(parsed.value().payload));
-        EXPECT_EQ(std::get<UnreadablePayload>(parsed.value().payload).reason, reason);
+        auto envelope = read_channel_envelope(text);
+        ASSERT_FALSE(envelope.ok());
+        EXPECT_EQ(envelope.error(), kTooLarge);
     }
+    const std::string header = R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":")";
+    const std::string at_limit =
+        header + std::string(kMaxRequestBytes - header.size() - 2, 'a') + "\"}";
+    ASSERT_EQ(at_limit.size(), kMaxRequestBytes);
+    auto envelope = read_channel_envelope(at_limit);
+    ASSERT_TRUE(envelope.ok()) << envelope.error();
+    EXPECT_EQ(envelope.value().command, "stop_reminder_voice");
+}
+
+TEST(ChannelMessage, ArgumentsTooDeepStayUnreadButTheCommandArrives) {
+    auto parsed = read_message(R"({"cmd":"stop_reminder_voice","invokeKey":"k","payload":)" +
+                               nested(200000) + "}");
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value().envelope.command, "stop_reminder_voice");
+    EXPECT_EQ(parsed.value().envelope.invoke_key, "k");
+    ASSERT_TRUE(std::holds_alternative<UnreadablePayload>(parsed.value().payload));
+    EXPECT_EQ(std::get<UnreadablePayload>(parsed.value().payload).reason, kNotJson);
 }
 
 TEST(RequestOrigin, IsSchemeAndAuthorityOfTheAddress) {

@@ -2,6 +2,9 @@
 // session bus (ctest runs these under with_notification_daemon.sh), watched on
 // the bus.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
 
 #include "main/notification_monitor.h"
 #include "platform/linux/libnotify_notifier.h"
@@ -79,6 +82,75 @@ TEST_F(ReminderNotification, ASilentNotificationAsksTheServiceForNoSound) {
     ASSERT_EQ(received.hints.count("suppress-sound"), 1u);
     EXPECT_EQ(received.hints.at("suppress-sound"), "true");
     EXPECT_EQ(received.hints.count("sound-name"), 0u);
+}
+
+std::size_t thread_count() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The process that owns the notification service's name on the bus.
+pid_t notification_service_pid() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return 0;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.Notifications"),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return 0;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<pid_t>(pid);
+}
+
+// The daemon stays on the bus but answers nothing, as when it hangs.
+class StalledNotificationService : public ReminderNotification {
+  protected:
+    void SetUp() override {
+        ReminderNotification::SetUp();
+        daemon_ = notification_service_pid();
+        ASSERT_GT(daemon_, 0) << "no process owns the notification service";
+    }
+    void TearDown() override {
+        if (daemon_ > 0) kill(daemon_, SIGCONT);
+    }
+    void stall() { ASSERT_EQ(kill(daemon_, SIGSTOP), 0); }
+    void resume() { ASSERT_EQ(kill(daemon_, SIGCONT), 0); }
+
+    pid_t daemon_ = 0;
+};
+
+TEST_F(StalledNotificationService, CostsNoThreadPerNotificationAndAnswersThatItIsSilent) {
+    // Short, so that many hand-overs can wait it out in this test.
+    auto notifier =
+        create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png", "nz.tarnwick.kinettaapp",
+                                  std::chrono::milliseconds(200));
+    ASSERT_TRUE(notifier->show({"Before", "Taken.", std::nullopt, true}).ok());
+    const std::size_t threads_before = thread_count();
+
+    stall();
+    std::size_t most_threads = threads_before;
+    for (int reminder = 0; reminder < 30; ++reminder) {
+        const Status shown = notifier->show({"Squats", "Ten.", std::nullopt, true});
+        ASSERT_FALSE(shown.ok()) << "reminder " << reminder;
+        EXPECT_EQ(shown.error(), kNotificationServiceSilentText);
+        most_threads = std::max(most_threads, thread_count());
+    }
+    EXPECT_LE(most_threads, threads_before + 1);
+
+    // Once the service answers again, so does the notifier: the hand-over
+    // left waiting ends first, then a new one gets through.
+    resume();
+    auto arrived = monitor_->next();
+    bool taken = false;
+    for (int attempt = 0; attempt < 50 && !taken; ++attempt) {
+        taken = notifier->show({"After", "Shown.", std::nullopt, true}).ok();
+    }
+    EXPECT_TRUE(taken);
+    ASSERT_EQ(arrived.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(arrived.get().summary, "After");
 }
 
 }  // namespace

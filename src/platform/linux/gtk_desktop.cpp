@@ -9,6 +9,7 @@
 #include "platform/linux/status_notifier_tray.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/gtk_main_window.h"
+#include "platform/linux/session_bus_flush.h"
 #include "platform/linux/thread_pool_task_runner.h"
 #include "platform/linux/webkit_environment.h"
 
@@ -39,7 +40,10 @@ public:
             g_unix_signal_add(signal_number, on_stop_signal, this);
         }
         gtk_main();
-        flush_session_bus();
+        // The process leaves without tearing down, so answers still queued on
+        // the session bus (the tray menu's reply to the click on quit) are sent
+        // first.
+        flush_session_bus(std::chrono::seconds(1));
         return exit_code_;
     }
 
@@ -49,15 +53,6 @@ public:
     }
 
 private:
-    // The process leaves without tearing down, so answers still queued on the
-    // session bus (the tray menu's reply to the click on quit) are sent first.
-    static void flush_session_bus() {
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (!bus) return;
-        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
-    }
-
     static gboolean on_stop_signal(gpointer user_data) {
         static_cast<GtkDesktop*>(user_data)->quit(0);
         return G_SOURCE_REMOVE;

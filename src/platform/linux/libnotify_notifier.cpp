@@ -1,12 +1,11 @@
 #include "platform/linux/libnotify_notifier.h"
 
 #include <libnotify/notify.h>
-#include <pthread.h>
 
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
+
+#include "platform/linux/bounded_worker.h"
 
 namespace kinetta {
 namespace {
@@ -30,11 +29,10 @@ std::string without_nul(const std::string& text) {
     return out;
 }
 
-// Runs on its own short-lived thread: the service may be slow to answer, and
-// a failure there has nobody to report to.
-void show_on_notification_thread(const std::string& icon, const std::string& desktop_entry,
-                                 const Notification& notification) {
-    pthread_setname_np(pthread_self(), "notification");
+// Runs on the notification thread: the library's calls wait for the
+// service's answer.
+Status hand_to_service(const std::string& icon, const std::string& desktop_entry,
+                       const Notification& notification) {
     // The library sets up its connection to the service lazily, without a lock.
     static std::mutex library_mutex;
     std::lock_guard<std::mutex> lock(library_mutex);
@@ -49,39 +47,49 @@ void show_on_notification_thread(const std::string& icon, const std::string& des
     } else {
         notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));
     }
-    notify_notification_show(shown, nullptr);
+    GError* error = nullptr;
+    const bool taken = notify_notification_show(shown, &error);
+    g_clear_error(&error);
     g_object_unref(shown);
+    if (!taken) return make_error(std::string(kNotificationsUnavailableText));
+    return ok_status();
 }
 
 class LibnotifyNotifier final : public Notifier {
   public:
-    LibnotifyNotifier(std::string app_name, std::string icon, std::string desktop_entry)
+    LibnotifyNotifier(std::string app_name, std::string icon, std::string desktop_entry,
+                      std::chrono::milliseconds handover_limit)
         : ready_(notify_is_initted() || notify_init(app_name.c_str())),
           icon_(std::move(icon)),
-          desktop_entry_(std::move(desktop_entry)) {}
+          desktop_entry_(std::move(desktop_entry)),
+          handover_limit_(handover_limit) {}
 
     Status show(const Notification& notification) override {
-        if (!ready_) return make_error("Desktop notifications are unavailable");
-        try {
-            std::thread(show_on_notification_thread, icon_, desktop_entry_, notification).detach();
-        } catch (const std::system_error& error) {
-            return make_error(error.what());
-        }
-        return ok_status();
+        if (!ready_) return make_error(std::string(kNotificationsUnavailableText));
+        auto answer = worker_.run(
+            [icon = icon_, desktop_entry = desktop_entry_, notification] {
+                return hand_to_service(icon, desktop_entry, notification);
+            },
+            handover_limit_);
+        if (!answer) return make_error(std::string(kNotificationServiceSilentText));
+        return std::move(*answer);
     }
 
   private:
     bool ready_;
     std::string icon_;
     std::string desktop_entry_;
+    std::chrono::milliseconds handover_limit_;
+    BoundedWorker worker_{"notification"};
 };
 
 }  // namespace
 
 std::unique_ptr<Notifier> create_libnotify_notifier(std::string app_name, std::string icon,
-                                                    std::string desktop_entry) {
+                                                    std::string desktop_entry,
+                                                    std::chrono::milliseconds handover_limit) {
     return std::make_unique<LibnotifyNotifier>(std::move(app_name), std::move(icon),
-                                               std::move(desktop_entry));
+                                               std::move(desktop_entry), handover_limit);
 }
 
 }  // namespace kinetta

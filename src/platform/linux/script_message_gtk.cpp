@@ -11,10 +11,25 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const Wire
     g_object_unref(value);
 }
 
+// In UTF-16 units, read without copying the text out of the page. Its UTF-8
+// form, which the limit counts, is never shorter.
+double text_length(JSCValue* text) {
+    JSCValue* length = jsc_value_object_get_property(text, "length");
+    const double units = jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    g_object_unref(length);
+    return units;
+}
+
 gboolean on_channel_message(WebKitUserContentManager*, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer data) {
     auto* view = static_cast<ViewChannel*>(data);
     JSCContext* context = jsc_value_get_context(message);
+    // Copying a text of hundreds of megabytes takes seconds on this thread.
+    if (jsc_value_is_string(message) &&
+        text_length(message) > static_cast<double>(kMaxRequestBytes)) {
+        reply_with(reply, context, view->port->refuse_oversized_message());
+        return TRUE;
+    }
     std::optional<std::string> text;
     if (jsc_value_is_string(message)) text = gfree_string(jsc_value_to_string(message));
     // The message channel does not say which document sent the message: the
