@@ -5,10 +5,12 @@ import json
 import os
 import socket
 import subprocess
+import sys
 import tempfile
 import urllib.request
 
 from desktop_session import wait_for
+from port_holders import RUN_STATE_PREFIXES, port_holders
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -30,7 +32,7 @@ class LocalCloud:
         self.auth = f"http://{self.host}:{emulators['authPort']}/identitytoolkit.googleapis.com/v1"
         self.connector = f"http://{self.host}:{emulators['connectorPort']}"
         self.api_key = cloud["apiKey"]
-        self.state_dir = tempfile.mkdtemp(prefix="kinetta-pages-cloud-")
+        self.state_dir = tempfile.mkdtemp(prefix=RUN_STATE_PREFIXES[0])
         self.started = False
 
     def _free(self):
@@ -41,7 +43,19 @@ class LocalCloud:
         return True
 
     def start(self):
-        # Another suite may still hold the fixed ports; wait for it to finish.
+        holders = port_holders(self.ports)
+        if holders:
+            held = "; ".join(holder.describe() for holder in holders)
+            if not all(holder.another_run for holder in holders):
+                # A cloud started by scripts/run (or anything else) stays until
+                # someone stops it: waiting would only end in a time-out.
+                raise SystemExit(
+                    f"The local cloud's fixed ports are held ({held}). This suite runs the program against "
+                    f"a local cloud of its own on those ports: quit Kinetta if scripts/run started it (its "
+                    f"cloud stops with it), or stop what holds them, and run the suite again.")
+            # Another test or bench run on this machine; it frees them when it ends.
+            print(f"Waiting for another run's local cloud to free the fixed ports ({held}).",
+                  file=sys.stderr, flush=True)
         wait_for("the local cloud's ports to be free", self._free, timeout=900, step=2)
         subprocess.run([os.path.join(ROOT, "tools", "dev-cloud", "start"), self.state_dir],
                        check=True, timeout=180, stdout=subprocess.DEVNULL)
