@@ -7,6 +7,8 @@ import { MyMovesPage } from '../pages/MyMovesPage';
 import { SettingsPage } from '../pages/SettingsPage';
 import { TodayPage } from '../pages/TodayPage';
 import { WelcomePage } from '../pages/WelcomePage';
+import type { AccountWrites } from './accountWrites';
+import { AccountLoadNotice } from './AccountLoadNotice';
 import type { PageName } from './pageNames';
 import { Shell } from './Shell';
 import { ShellDialogs } from './ShellDialogs';
@@ -23,11 +25,17 @@ import { useTodayView } from './useTodayView';
 export function App({ services }: { services: ShellServices }) {
   const { deviceId } = services;
   const [page, setPage] = useState<PageName>('Today');
+  // Counts every navigation, so a click on the page shown reads it again too.
+  const [visit, setVisit] = useState(0);
+  const navigate = (next: PageName) => {
+    setPage(next);
+    setVisit((count) => count + 1);
+  };
   // Kept while other pages are shown.
   const [activitySearch, setActivitySearch] = useState('');
   const { busy, errorText, statusText, run, isRunning, showError, dismissError } = useBusyRunner();
-  const { repository, appState, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
-    reloadKey: page,
+  const { repository, appState, accountLoad, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
+    reloadKey: visit,
     isBusy: isRunning,
     showError,
   });
@@ -69,7 +77,12 @@ export function App({ services }: { services: ShellServices }) {
     return <ConsentPage email={user.email} requestId={services.connectRequestId} />;
   }
 
-  const writes = { repository, runBusy };
+  // Nothing is written from the screen before the account's records are on it.
+  const loaded = accountLoad === 'loaded';
+  const writes: AccountWrites = {
+    repository,
+    runBusy: (action, successText) => (loaded ? runBusy(action, successText) : Promise.resolve()),
+  };
   const newActivity = () => dialogs.activity.open(blankActivity());
   const pages: Record<PageName, () => ReactNode> = {
     Today: () => (
@@ -79,7 +92,7 @@ export function App({ services }: { services: ShellServices }) {
         prompt={prompt}
         busy={busy}
         deviceId={deviceId}
-        onNavigate={setPage}
+        onNavigate={navigate}
         onDayAction={dialogs.dayAction.open}
         onEditActivity={dialogs.activity.open}
         onNewActivity={newActivity}
@@ -125,7 +138,7 @@ export function App({ services }: { services: ShellServices }) {
       errorText={errorText}
       statusText={statusText}
       onDismissError={dismissError}
-      onNavigate={setPage}
+      onNavigate={navigate}
       onSignOut={signOut}
       onNewMove={() => dialogs.move.open(blankMove())}
       onNewActivity={newActivity}
@@ -135,13 +148,13 @@ export function App({ services }: { services: ShellServices }) {
           exercises={appState.exercises}
           activities={appState.activities}
           deviceId={deviceId}
-          busy={busy}
+          busy={busy || !loaded}
           errorText={errorText}
           {...writes}
         />
       }
     >
-      {pages[page]()}
+      {accountLoad === 'loaded' ? pages[page]() : <AccountLoadNotice accountLoad={accountLoad} />}
     </Shell>
   );
 }

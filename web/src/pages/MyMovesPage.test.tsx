@@ -215,17 +215,19 @@ describe('the selection panel', () => {
     expect(within(selectionPanel()).getByText('Enable some moves below to build your order.')).toBeTruthy();
   });
 
-  it('refuses to save over a selection changed elsewhere and keeps the edits', async () => {
+  it('refuses to save over a selection changed elsewhere, then shows the stored one', async () => {
     const { user, repository } = await openMoves();
     await user.selectOptions(modeList(), 'ordered');
     await user.click(screen.getByRole('button', { name: 'Move EXO cycle earlier' }));
-    repository.stored.selection = { mode: 'random', order: ['starter-4'] };
+    const elsewhere = { mode: 'ordered' as const, order: ['starter-4', 'starter-2'] };
+    repository.stored.selection = elsewhere;
 
     await user.click(saveSelectionButton());
     await waitFor(() => expect(pageAlert()).toBe(conflictText));
-    expect(repository.stored.selection).toEqual({ mode: 'random', order: ['starter-4'] });
+    expect(repository.stored.selection).toEqual(elsewhere);
+    // The failed save reads the store again: the panel is made afresh with what the other device saved.
+    await waitFor(() => expect(orderNames().slice(0, 2)).toEqual(['Push-ups', 'Goblet squats']));
     expect(modeList()).toHaveProperty('value', 'ordered');
-    expect(orderNames().slice(1, 3)).toEqual(['EXO cycle', 'Goblet squats']);
     expect(statusLine()).toBeNull();
   });
 });
