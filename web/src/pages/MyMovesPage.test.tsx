@@ -219,14 +219,15 @@ describe('the selection panel', () => {
     const { user, repository } = await openMoves();
     await user.selectOptions(modeList(), 'ordered');
     await user.click(screen.getByRole('button', { name: 'Move EXO cycle earlier' }));
-    const elsewhere = { mode: 'ordered' as const, order: ['starter-4', 'starter-2'] };
+    const enabled = repository.stored.exercises.filter((move) => move.enabled).reverse();
+    const elsewhere = { mode: 'ordered' as const, order: enabled.map((move) => move.id) };
     repository.stored.selection = elsewhere;
 
     await user.click(saveSelectionButton());
     await waitFor(() => expect(pageAlert()).toBe(conflictText));
     expect(repository.stored.selection).toEqual(elsewhere);
     // The failed save reads the store again: the panel is made afresh with what the other device saved.
-    await waitFor(() => expect(orderNames().slice(0, 2)).toEqual(['Push-ups', 'Goblet squats']));
+    await waitFor(() => expect(orderNames()).toEqual(enabled.map((move) => move.name)));
     expect(modeList()).toHaveProperty('value', 'ordered');
     expect(statusLine()).toBeNull();
   });
