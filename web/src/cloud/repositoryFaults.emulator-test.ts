@@ -41,7 +41,7 @@ afterEach(async () => {
   await proxy.close();
 });
 
-const thisDevice = (timeoutMs = shortTimeoutMs) => new CloudRepository(uid, { db: thisClient.db, deviceId: 'this-device', now: Date.now, timeoutMs });
+const thisDevice = (timeoutMs = cloudTimeoutMs) => new CloudRepository(uid, { db: thisClient.db, deviceId: 'this-device', now: Date.now, timeoutMs });
 const otherDevice = () => new CloudRepository(uid, { db: otherClient.db, deviceId: 'other-device', now: Date.now });
 
 async function stored(path: string): Promise<Record<string, unknown> | undefined> {
@@ -88,10 +88,9 @@ describe('when the document store cannot be reached', () => {
     '$name ends with the connection sentence when connections are met with "$fault", and works once the store is back',
     async ({ fault, action }) => {
       proxy.set(fault);
-      expect(await failureText(action(thisDevice()))).toBe(unreachableText);
+      expect(await failureText(action(thisDevice(shortTimeoutMs)))).toBe(unreachableText);
       proxy.set('pass');
-      // A slow first answer of the local store must not count as a stall here.
-      await action(thisDevice(cloudTimeoutMs));
+      await action(thisDevice());
     },
   );
 });
@@ -108,8 +107,7 @@ describe('when the answer to a day write is lost after the write landed', () => 
       change: (day: Day | null) => ({ next: { ...day!, nextDueActiveMs: day!.nextDueActiveMs + 60 * minuteMs }, expected: day, activity: activity() }),
     },
   ])('$name answers success and is stored once', async ({ name, change }) => {
-    // The library's second run waits a back-off first; only the lost answer is under test here.
-    const repository = thisDevice(cloudTimeoutMs);
+    const repository = thisDevice();
     if (name !== 'a day start') await repository.save({ collection: 'days', value: startDay(), expected: null });
     const before = (await repository.load()).day;
     const { next, expected, activity: done } = change(before);
