@@ -132,6 +132,13 @@ describe('the move library', () => {
     expect(orderNames()).not.toContain('Push-ups');
   });
 
+  it('switching a move keeps an edit of it saved elsewhere since the page read it', async () => {
+    const { user, repository } = await openMoves(stateWith({ exercises: [move('own', 'Wall sit', true)] }));
+    repository.stored.exercises = [move('own', 'Wall sit, longer', true, { amount: 33 })];
+    await user.click(screen.getByRole('checkbox', { name: 'Enable Wall sit' }));
+    expect(repository.stored.exercises).toEqual([move('own', 'Wall sit, longer', false, { amount: 33 })]);
+  });
+
   it('keeps the switches focusable but deaf while a switch is saving', async () => {
     const { user, repository } = await openMoves();
     const release = repository.holdNextSave();
