@@ -185,6 +185,7 @@ describe('the connections panel against the local connector', () => {
     ['a scope the page does not know', (route: Route) => json(route, 200, [{ id: '2', clientName: 'Cal', scopes: ['read', 'calendar:write'], expiresAt: 1_767_225_600 }]), 'row'],
     ['a refusal with an error member', (route: Route) => json(route, 401, { error: 'Your sign-in has expired. Sign in again.' }), 'alert:Your sign-in has expired. Sign in again.'],
     ['a refusal without one', (route: Route) => route.fulfill({ status: 500, body: '' }), `alert:${unableText}`],
+    ['a connector out of reach', (route: Route) => route.abort('connectionrefused'), 'alert:Unable to reach your account. Check your connection and try again.'],
   ])('shows a list of %s', async (_, answer, expected) => {
     await page.route(connectionsUrl, answer);
     await openSettings();
