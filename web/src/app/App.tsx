@@ -77,12 +77,10 @@ export function App({ services }: { services: ShellServices }) {
     return <ConsentPage email={user.email} requestId={services.connectRequestId} />;
   }
 
-  // Nothing is written from the screen before the account's records are on it.
+  const writes: AccountWrites = { repository, runBusy };
+  // Nothing is written from the screen before the account's records are on it:
+  // no page is drawn, and the dialogs the heading opens cannot save.
   const loaded = accountLoad === 'loaded';
-  const writes: AccountWrites = {
-    repository,
-    runBusy: (action, successText) => (loaded ? runBusy(action, successText) : Promise.resolve()),
-  };
   const newActivity = () => dialogs.activity.open(blankActivity());
   const pages: Record<PageName, () => ReactNode> = {
     Today: () => (
