@@ -138,7 +138,9 @@ describe('two devices of one account', () => {
     await mine.save({ collection: 'days', value: day, expected: onScreen.day });
 
     expect(await stored(`days/${day.id}`)).toMatchObject({ nextDueActiveMs: 30 * minuteMs });
-    expect((await mine.load(false)).day).toMatchObject({ id: day.id, nextDueActiveMs: 30 * minuteMs });
+    const shown = await mine.load(false);
+    expect(shown.day).toMatchObject({ id: day.id, nextDueActiveMs: 30 * minuteMs });
+    expect(shown.preferences.intervalMinutes).toBe(30);
   });
 
   it('an edit of an activity the other device deleted is refused and writes nothing; a new one is still written', async () => {
