@@ -240,18 +240,21 @@ export class CloudRepository implements Repository {
     const wanted = plainRecord(day);
     const storedActivity = activity ? plainRecord(activity) : null;
     const preferencesRef = this.ref('settings', 'preferences');
-    return this.transaction(async (transaction) => {
-      const [current, preferences] = await Promise.all([this.readCurrentDayIn(transaction), transaction.get(preferencesRef)]);
+    const { day: stored, preferences } = await this.transaction(async (transaction) => {
+      const [current, storedPreferences] = await Promise.all([this.readCurrentDayIn(transaction), transaction.get(preferencesRef)]);
+      const preferences = storedPreferences.exists() ? (storedPreferences.data() as Preferences) : defaultPreferences();
       // Found on a second run after the answer to the first was lost: done already.
-      if (isDayWritten(wanted, expectedDay, current.day, current.id)) return current.day!;
+      if (isDayWritten(wanted, expectedDay, current.day, current.id)) return { day: current.day!, preferences };
       checkDayUnchanged(expectedDay, current.day, current.id);
-      const interval = preferences.exists() ? (preferences.data() as Preferences).intervalMinutes : defaultPreferences().intervalMinutes;
-      const written = startedWithInterval(wanted, expectedDay, interval);
+      const written = startedWithInterval(wanted, expectedDay, preferences.intervalMinutes);
       transaction.set(this.ref('days', written.id), written);
       if (current.id !== written.id) transaction.set(this.ref('settings', 'current'), { dayId: written.id });
       if (storedActivity) transaction.set(this.ref('activities', storedActivity.id), storedActivity);
-      return written;
+      return { day: written, preferences };
     });
+    // The interval the day counts to is shown with it.
+    if (this.cache) this.cache.preferences = plainRecord(preferences);
+    return stored;
   }
 
   async complete(activity: Activity, day: Day, expected: Day | null): Promise<void> {
