@@ -7,7 +7,6 @@ import { MyMovesPage } from '../pages/MyMovesPage';
 import { SettingsPage } from '../pages/SettingsPage';
 import { TodayPage } from '../pages/TodayPage';
 import { WelcomePage } from '../pages/WelcomePage';
-import type { AccountWrites } from './accountWrites';
 import { AccountLoadNotice } from './AccountLoadNotice';
 import type { PageName } from './pageNames';
 import { Shell } from './Shell';
@@ -77,7 +76,7 @@ export function App({ services }: { services: ShellServices }) {
     return <ConsentPage email={user.email} requestId={services.connectRequestId} />;
   }
 
-  const writes: AccountWrites = { repository, runBusy };
+  const writes = { repository, runBusy };
   // Nothing is written from the screen before the account's records are on it:
   // no page is drawn, and the dialogs the heading opens cannot save.
   const loaded = accountLoad === 'loaded';
@@ -152,7 +151,7 @@ export function App({ services }: { services: ShellServices }) {
         />
       }
     >
-      {accountLoad === 'loaded' ? pages[page]() : <AccountLoadNotice accountLoad={accountLoad} />}
+      {loaded ? pages[page]() : <AccountLoadNotice accountLoad={accountLoad} />}
     </Shell>
   );
 }
