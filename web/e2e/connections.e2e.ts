@@ -15,6 +15,7 @@ const texts = {
   'moves:write': 'Manage my moves, random weights and exercise order',
 };
 const unableText = 'Unable to load connections. Try again.';
+const unreachableText = 'Unable to reach your account. Check your connection and try again.';
 const connectionsUrl = '**/api/mcp/connections';
 
 let cloud: DevCloud;
@@ -152,7 +153,7 @@ describe('the connections panel against the local connector', () => {
     ['an error answer without an error member', (route: Route) => json(route, 500, { message: 'boom' }), unableText, 1],
     ['an error answer that is not JSON', (route: Route) => route.fulfill({ status: 502, body: '<h1>Bad gateway</h1>' }), unableText, 1],
     ['a success that is not JSON', (route: Route) => route.fulfill({ status: 200, body: 'revoked' }), 'parse:revoked', 1],
-    ['a lost network', (route: Route) => route.abort('internetdisconnected'), 'Failed to fetch', 1],
+    ['a lost network', (route: Route) => route.abort('internetdisconnected'), unreachableText, 1],
     ['204 with no body, a success', (route: Route) => route.fulfill({ status: 204, body: '' }), null, 0],
   ])('handles %s', async (_, answer, expected, rowsLeft) => {
     await openSettings();
@@ -185,6 +186,7 @@ describe('the connections panel against the local connector', () => {
     ['a scope the page does not know', (route: Route) => json(route, 200, [{ id: '2', clientName: 'Cal', scopes: ['read', 'calendar:write'], expiresAt: 1_767_225_600 }]), 'row'],
     ['a refusal with an error member', (route: Route) => json(route, 401, { error: 'Your sign-in has expired. Sign in again.' }), 'alert:Your sign-in has expired. Sign in again.'],
     ['a refusal without one', (route: Route) => route.fulfill({ status: 500, body: '' }), `alert:${unableText}`],
+    ['a connector out of reach', (route: Route) => route.abort('connectionrefused'), `alert:${unreachableText}`],
   ])('shows a list of %s', async (_, answer, expected) => {
     await page.route(connectionsUrl, answer);
     await openSettings();
@@ -303,7 +305,7 @@ describe('the consent page against the local connector', () => {
     ['a reply without redirect', null, (route: Route) => json(route, 200, { next: 'x' }), 'Connection failed.'],
     ['a refusal without an error member', null, (route: Route) => route.fulfill({ status: 500, body: 'oops' }), unableText],
     ['a success that is not JSON', null, (route: Route) => route.fulfill({ status: 200, body: 'ok' }), 'parse:ok'],
-    ['a lost network', null, (route: Route) => route.abort('internetdisconnected'), 'Failed to fetch'],
+    ['a lost network', null, (route: Route) => route.abort('internetdisconnected'), unreachableText],
   ])('shows the failure of %s and stays', async (_, fixedId, postAnswer, expected) => {
     const id = fixedId ?? (await addRequest('Claude', ['read'])).id;
     if (postAnswer) {

@@ -1,5 +1,6 @@
 import type { BrowserContext } from 'playwright-core';
 import appConfig from '../../../app.config.json' with { type: 'json' };
+import { CloudFaults, type CloudService } from './cloudFaults';
 
 export interface DevCloud {
   projectId: string;
@@ -18,22 +19,22 @@ export async function launchCloud(): Promise<DevCloud> {
 /**
  * The built page talks to the emulator ports of the application configuration;
  * tests run their own services on free ports, so the browser's requests to the
- * configured ports are carried over to them.
+ * configured ports are carried over to them, failing as `faults` says.
  */
-export async function routeCloud(context: BrowserContext, cloud: DevCloud): Promise<void> {
+export async function routeCloud(context: BrowserContext, cloud: DevCloud, faults: CloudFaults = new CloudFaults()): Promise<void> {
   const { host, authPort, firestorePort, connectorPort } = appConfig.cloud.emulators;
-  const moved = new Map<string, number>([
-    [`${host}:${authPort}`, cloud.ports.auth],
-    [`${host}:${firestorePort}`, cloud.ports.firestore],
-    [`${host}:${connectorPort}`, cloud.ports.connector],
+  const moved = new Map<string, [CloudService, number]>([
+    [`${host}:${authPort}`, ['auth', cloud.ports.auth]],
+    [`${host}:${firestorePort}`, ['firestore', cloud.ports.firestore]],
+    [`${host}:${connectorPort}`, ['connector', cloud.ports.connector]],
   ]);
   await context.route(
     (url) => moved.has(url.host),
     async (route) => {
       const url = new URL(route.request().url());
-      url.port = String(moved.get(url.host));
-      const response = await route.fetch({ url: url.toString() });
-      await route.fulfill({ response });
+      const [service, port] = moved.get(url.host)!;
+      url.port = String(port);
+      await faults.apply(route, service, url.toString());
     },
   );
 }

@@ -7,6 +7,7 @@ import { blankMove } from '../pages/moves/MoveDialog';
 import { MyMovesPage } from '../pages/MyMovesPage';
 import { SettingsPage } from '../pages/SettingsPage';
 import { TodayPage } from '../pages/TodayPage';
+import { AccountLoadNotice } from './AccountLoadNotice';
 import type { PageName } from './pageNames';
 import { Shell } from './Shell';
 import { ShellDialogs } from './ShellDialogs';
@@ -15,6 +16,7 @@ import type { RunBusy } from './useBusyRunner';
 import type { DuePrompt } from './useDuePrompt';
 import { useKeyboardReturn } from './useKeyboardReturn';
 import { useShellDialogs } from './useShellDialogs';
+import type { AccountLoad } from './useAppState';
 import type { TodayView } from './useTodayView';
 
 export interface AccountShellProps {
@@ -22,6 +24,7 @@ export interface AccountShellProps {
   email: string | null;
   page: PageName;
   onNavigate: (page: PageName) => void;
+  accountLoad: AccountLoad;
   repository: Repository;
   appState: AppState;
   today: TodayView;
@@ -41,7 +44,7 @@ export interface AccountShellProps {
  * being read for import, a list fetched for it) reaches the next.
  */
 export function AccountShell(props: AccountShellProps) {
-  const { services, email, page, onNavigate, repository, appState, today, prompt, busy, errorText, statusText, onDismissError, runBusy, replanReminder, onSignOut } =
+  const { services, email, page, onNavigate, accountLoad, repository, appState, today, prompt, busy, errorText, statusText, onDismissError, runBusy, replanReminder, onSignOut } =
     props;
   const { deviceId } = services;
   // Kept while other pages are shown.
@@ -50,6 +53,9 @@ export function AccountShell(props: AccountShellProps) {
   useKeyboardReturn(busy);
 
   const writes = { repository, runBusy };
+  // Nothing is written from the screen before the account's records are on it:
+  // no page is drawn, and the dialogs the heading opens cannot save.
+  const loaded = accountLoad === 'loaded';
   const newActivity = () => dialogs.activity.open(blankActivity());
   const pages: Record<PageName, () => ReactNode> = {
     Today: () => (
@@ -115,14 +121,14 @@ export function AccountShell(props: AccountShellProps) {
           exercises={appState.exercises}
           activities={appState.activities}
           deviceId={deviceId}
-          busy={busy}
+          busy={busy || !loaded}
           errorText={errorText}
           onDismissError={onDismissError}
           {...writes}
         />
       }
     >
-      {pages[page]()}
+      {accountLoad === 'loaded' ? pages[page]() : <AccountLoadNotice accountLoad={accountLoad} />}
     </Shell>
   );
 }

@@ -187,6 +187,51 @@ describe('application shell', () => {
     await waitFor(() => expect(repository.loads).toEqual([true, true, true, true, true]));
   });
 
+  it('reads the page shown again when its own button is clicked', async () => {
+    const { cloud, user } = start();
+    const repository = await signedIn(cloud);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    await user.click(screen.getByRole('button', { name: 'Today' }));
+    await waitFor(() => expect(repository.loads).toEqual([true, true]));
+    await user.click(screen.getByRole('link', { name: /Kinetta/ }));
+    await waitFor(() => expect(repository.loads).toEqual([true, true, true]));
+  });
+
+  it('shows no page and writes nothing until the account has been read, and reads again when back online', async () => {
+    const { cloud, user } = start();
+    const repository = new InMemoryRepository('uid-sam');
+    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 50, onboarding: true };
+    const load = repository.load.bind(repository);
+    let reachable = false;
+    let attempts = 0;
+    repository.load = (force) =>
+      ++attempts && reachable ? load(force) : Promise.reject(Object.assign(new Error('Request failed with error: Failed to fetch'), { code: 'unknown' }));
+    await signedIn(cloud, repository);
+
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Unable to reach your account. Check your connection and try again.'));
+    expect(document.querySelector('.account-load')?.textContent).toBe(
+      'Your account could not be loaded, so nothing can be changed yet. Kinetta tries again when you return to this window, open a page or come back online.',
+    );
+    expect(screen.queryByRole('button', { name: 'Start my day' })).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'Log activity' }));
+    const dialog = screen.getByRole('dialog', { name: 'Log activity' });
+    await user.type(within(dialog).getByLabelText('What did you do?'), 'Stairs');
+    const save = within(dialog).getByRole('button', { name: 'Save activity' });
+    expect(save.getAttribute('aria-disabled')).toBe('true');
+    await user.click(save);
+    expect(repository.stored.activities).toEqual([]);
+    await user.click(within(dialog).getByRole('button', { name: 'Close' }));
+    const attemptsBefore = attempts;
+    await user.click(screen.getByRole('button', { name: 'My moves' }));
+    expect(attempts).toBe(attemptsBefore + 1);
+    expect(screen.queryByRole('checkbox')).toBeNull();
+
+    reachable = true;
+    await act(async () => void window.dispatchEvent(new Event('online')));
+    await screen.findAllByRole('checkbox');
+    expect(document.querySelector('.account-load')).toBeNull();
+  });
+
   it('opens the new-activity and new-move dialogs from the page heading', async () => {
     const { cloud, user } = start();
     await signedIn(cloud);

@@ -15,9 +15,15 @@ import { useTodayView } from './useTodayView';
 export function App({ services }: { services: ShellServices }) {
   const { deviceId } = services;
   const [page, setPage] = useState<PageName>('Today');
+  // Counts every navigation, so a click on the page shown reads it again too.
+  const [visit, setVisit] = useState(0);
+  const navigate = (next: PageName) => {
+    setPage(next);
+    setVisit((count) => count + 1);
+  };
   const { busy, errorText, statusText, run, isRunning, showError, dismissError } = useBusyRunner();
-  const { repository, appState, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
-    reloadKey: page,
+  const { repository, appState, accountLoad, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
+    reloadKey: visit,
     isBusy: isRunning,
     showError,
   });
@@ -64,7 +70,8 @@ export function App({ services }: { services: ShellServices }) {
       services={services}
       email={user.email}
       page={page}
-      onNavigate={setPage}
+      onNavigate={navigate}
+      accountLoad={accountLoad}
       repository={repository}
       appState={appState}
       today={today}

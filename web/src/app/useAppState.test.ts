@@ -2,6 +2,7 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { defaultAppState } from '../domain/defaults';
+import { ValidationError } from '../domain/validation';
 import type { AppState } from '../domain/records';
 import { InMemoryRepository } from './testing/InMemoryRepository';
 import { useAppState } from './useAppState';
@@ -64,6 +65,54 @@ describe('reading the account’s state', () => {
     expect(repository.loads).toEqual(loads);
   });
 
+  it('reads once per return of the window, whether it is shown, focused or both', async () => {
+    const repository = new InMemoryRepository('uid-sam');
+    signedInTo(repository);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    const send = (target: EventTarget, event: string) => act(async () => void target.dispatchEvent(new Event(event)));
+
+    setVisibility('hidden');
+    await send(document, 'visibilitychange');
+    await send(window, 'blur');
+    setVisibility('visible');
+    await send(document, 'visibilitychange');
+    await send(window, 'focus');
+    expect(repository.loads).toEqual([true, true]);
+
+    await send(window, 'blur');
+    await send(window, 'focus');
+    expect(repository.loads).toEqual([true, true, true]);
+  });
+
+  it('knows whether the account has been read: failed until a read succeeds, then kept through later failures', async () => {
+    const repository = new InMemoryRepository('uid-sam', stateWithInterval(30));
+    const load = repository.load.bind(repository);
+    let reachable = false;
+    repository.load = (force) => (reachable ? load(force) : Promise.reject(new Error('Unable to reach your account.')));
+    const { result, interval, shown } = signedInTo(repository);
+    await waitFor(() => expect(result.current.accountLoad).toBe('failed'));
+    expect(interval()).toBe(60);
+
+    reachable = true;
+    await act(async () => void window.dispatchEvent(new Event('online')));
+    await waitFor(() => expect(result.current.accountLoad).toBe('loaded'));
+    expect(interval()).toBe(30);
+
+    reachable = false;
+    await act(async () => void window.dispatchEvent(new Event('online')));
+    await waitFor(() => expect(shown.errors).toHaveLength(2));
+    expect([result.current.accountLoad, interval()]).toEqual(['loaded', 30]);
+  });
+
+  it('is loading again after a change of account', async () => {
+    const { result } = signedInTo(new InMemoryRepository('uid-sam'));
+    await waitFor(() => expect(result.current.accountLoad).toBe('loaded'));
+    const alex = new InMemoryRepository('uid-alex');
+    alex.holdLoads();
+    act(() => result.current.switchAccount(alex));
+    expect(result.current.accountLoad).toBe('loading');
+  });
+
   it('shows why a read failed', async () => {
     const repository = new InMemoryRepository('uid-sam');
     repository.load = () => Promise.reject(new Error('Unable to reach your account.'));
@@ -99,6 +148,19 @@ describe('after an action', () => {
     await act(() => result.current.reloadingAfter(() => repository.save({ collection: 'settings', value: preferences })));
     expect(repository.loads).toEqual([true, false]);
     expect(interval()).toBe(25);
+  });
+
+  it.each([
+    ['a refusal', new Error('Your day changed on another device. Reopen Today to review it before trying again.'), [true, true]],
+    ['a check of the fields, which sent nothing', new ValidationError([]), [true]],
+  ])('reads the store afresh after %s', async (_name, failure, loads) => {
+    const repository = new InMemoryRepository('uid-sam');
+    const { result, interval } = signedInTo(repository);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    repository.stored.preferences.intervalMinutes = 25;
+    await act(() => expect(result.current.reloadingAfter(() => Promise.reject(failure))).rejects.toBe(failure));
+    await waitFor(() => expect(repository.loads).toEqual(loads));
+    expect(interval()).toBe(loads.length === 2 ? 25 : 60);
   });
 
   it('reads nothing when the account changed while the action ran', async () => {

@@ -2,10 +2,11 @@ import { useEffect, useRef, useState } from 'react';
 import type { Repository } from '../cloud/cloudContract';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
+import { ValidationError } from '../domain/validation';
 import { userMessageFor } from './userMessage';
 
 export interface AppStateReading {
-  /** Changes whenever the whole state is to be read afresh: the page shown. */
+  /** Changes whenever the whole state is to be read afresh: each visit of a page. */
   reloadKey: unknown;
   /** True while a user action runs; the window coming back then reloads nothing. */
   isBusy(): boolean;
@@ -14,13 +15,22 @@ export interface AppStateReading {
 }
 
 /**
+ * Whether the state holds the account's records: "loading" until the first
+ * read answers, "failed" when it could not be made (and none has been since).
+ * Until "loaded", the state on screen is the defaults, not the account.
+ */
+export type AccountLoad = 'loading' | 'loaded' | 'failed';
+
+/**
  * The signed-in account's store and the state last read from it: read whole
- * at sign-in, whenever the reload key changes and whenever the window comes
- * back while no action runs. A read that answers after a newer one began is dropped.
+ * at sign-in, whenever the reload key changes, whenever the window is shown or
+ * gets the focus while no action runs, when the browser is back online, and
+ * after a failed action. A read that answers after a newer one began is dropped.
  */
 export function useAppState({ reloadKey, isBusy, showError }: AppStateReading) {
   const [repository, setRepository] = useState<Repository | null>(null);
   const [appState, setAppState] = useState<AppState>(defaultAppState);
+  const [accountLoad, setAccountLoad] = useState<AccountLoad>('loading');
   // Read and written at once, outside rendering.
   const loadGeneration = useRef(0);
   const currentRepository = useRef<Repository | null>(null);
@@ -29,8 +39,18 @@ export function useAppState({ reloadKey, isBusy, showError }: AppStateReading) {
   async function loadAppState(target: Repository | null = currentRepository.current, force = true): Promise<void> {
     if (!target) return;
     const generation = ++loadGeneration.current;
-    const loaded = await target.load(force);
-    if (loadGeneration.current === generation) setAppState(loaded);
+    let loaded: AppState;
+    try {
+      loaded = await target.load(force);
+    } catch (failure) {
+      // Once the account has been read, a failed read leaves what it showed.
+      if (loadGeneration.current === generation) setAccountLoad((was) => (was === 'loaded' ? was : 'failed'));
+      throw failure;
+    }
+    if (loadGeneration.current === generation) {
+      setAppState(loaded);
+      setAccountLoad('loaded');
+    }
   }
 
   /** Takes another account's store (null: none); nothing read from the last one arrives after this. */
@@ -38,15 +58,27 @@ export function useAppState({ reloadKey, isBusy, showError }: AppStateReading) {
     loadGeneration.current += 1;
     currentRepository.current = next;
     setAppState(defaultAppState());
+    setAccountLoad('loading');
     setRepository(next);
   }
 
-  /** Runs an action, then reads the state again from the cache unless the account changed meanwhile. */
+  /**
+   * Runs an action, then reads the state again from the cache unless the
+   * account changed meanwhile. After a failure the store is read afresh, so
+   * the screen shows what a refused, timed-out or half-answered write left.
+   */
   async function reloadingAfter(action: () => Promise<unknown>): Promise<void> {
     const startedWith = repository;
-    await action();
     // After a sign-out or a change of account the old cache must not come back.
-    if (startedWith && currentRepository.current === startedWith) await loadAppState(startedWith, false);
+    const stillCurrent = () => startedWith !== null && currentRepository.current === startedWith;
+    try {
+      await action();
+    } catch (failure) {
+      // The action's own message is the one shown; this read only refreshes the screen.
+      if (stillCurrent() && !(failure instanceof ValidationError)) void loadAppState(startedWith, true).catch(() => undefined);
+      throw failure;
+    }
+    if (stillCurrent()) await loadAppState(startedWith, false);
   }
 
   /** The day and the preferences read fresh from the store, for the reminder's look when it falls due. */
@@ -62,20 +94,38 @@ export function useAppState({ reloadKey, isBusy, showError }: AppStateReading) {
   useEffect(() => {
     if (!repository) return;
     const showFailure = (failure: unknown) => showError(userMessageFor(failure));
-    const reload = () => {
-      if (document.visibilityState === 'visible' && !isBusy()) {
-        loadAppState(repository, true).catch(showFailure);
-      }
+    // Showing the window brings both "visibilitychange" and "focus": one read
+    // per return, whichever comes first; leaving (hidden or blurred) arms it again.
+    let readSinceReturn = false;
+    const read = () => {
+      readSinceReturn = true;
+      loadAppState(repository, true).catch(showFailure);
     };
-    loadAppState(repository, true).catch(showFailure);
-    document.addEventListener('visibilitychange', reload);
-    window.addEventListener('focus', reload);
+    const leave = () => {
+      readSinceReturn = false;
+    };
+    const come = () => {
+      if (document.visibilityState === 'visible' && !readSinceReturn && !isBusy()) read();
+    };
+    const visibilityChange = () => (document.visibilityState === 'visible' ? come() : leave());
+    const online = () => {
+      if (!isBusy()) read();
+    };
+    read();
+    // The read at sign-in or on a page change is not a return to the window.
+    readSinceReturn = false;
+    document.addEventListener('visibilitychange', visibilityChange);
+    window.addEventListener('focus', come);
+    window.addEventListener('blur', leave);
+    window.addEventListener('online', online);
     return () => {
       loadGeneration.current += 1;
-      document.removeEventListener('visibilitychange', reload);
-      window.removeEventListener('focus', reload);
+      document.removeEventListener('visibilitychange', visibilityChange);
+      window.removeEventListener('focus', come);
+      window.removeEventListener('blur', leave);
+      window.removeEventListener('online', online);
     };
   }, [repository, reloadKey]);
 
-  return { repository, appState, switchAccount, reloadingAfter, refreshReminderState };
+  return { repository, appState, accountLoad, switchAccount, reloadingAfter, refreshReminderState };
 }

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { CloudTimeout } from '../cloud/cloudFailure';
 import { ValidationError } from '../domain/validation';
 import { userMessageFor } from './userMessage';
 
+const unreachable = 'Unable to reach your account. Check your connection and try again.';
 const coded = (code: string, message = `Firebase: Error (${code}).`) => Object.assign(new Error(message), { code });
 
 describe('the sentence a user reads for a failure', () => {
@@ -27,6 +29,15 @@ describe('the sentence a user reads for a failure', () => {
     ['an error without a message', new Error(''), 'That did not save. Please try again.'],
     ['an error of blanks', new Error('  '), 'That did not save. Please try again.'],
     ['a cloud message that is only the prefix', coded('permission-denied', 'Firebase: '), 'That did not save. Please try again.'],
+    ['the store unreachable from Chromium', coded('unknown', 'Request failed with error: Failed to fetch'), unreachable],
+    ['the store unreachable from Node', coded('unknown', 'Request failed with error: fetch failed (SocketError: other side closed)'), unreachable],
+    ['the store unreachable from WebKit', coded('unknown', 'Request failed with error: Load failed'), unreachable],
+    ['the store unavailable', coded('unavailable', 'Request failed with error: Service Unavailable'), unreachable],
+    ['the store out of time', coded('deadline-exceeded', 'Request failed with error: Deadline Exceeded'), unreachable],
+    ['the connector unreachable', new TypeError('Failed to fetch'), unreachable],
+    ['a request given up after the time-out', new CloudTimeout(), unreachable],
+    ['a store refusal with a status', coded('unknown', 'Request failed with error: Internal error'), 'Request failed with error: Internal error'],
+    ['a page chunk that could not be fetched', new TypeError('Failed to fetch dynamically imported module'), 'Failed to fetch dynamically imported module'],
   ])('%s', (_name, failure, text) => {
     expect(userMessageFor(failure)).toBe(text);
   });

@@ -1,3 +1,4 @@
+import { isUnreachable, unreachableText } from '../cloud/cloudFailure';
 import { ValidationError } from '../domain/validation';
 
 export const validationText =
@@ -17,7 +18,7 @@ const textsByCode: Readonly<Record<string, string>> = {
   'auth/wrong-password': invalidCredentialText,
   'auth/user-not-found': invalidCredentialText,
   'auth/email-already-in-use': 'An account already uses that email. Sign in or reset your password.',
-  'auth/network-request-failed': 'Unable to reach your account. Check your connection and try again.',
+  'auth/network-request-failed': unreachableText,
   'auth/too-many-requests': 'Too many attempts. Please wait a little before trying again.',
 };
 
@@ -27,6 +28,8 @@ const textsByCode: Readonly<Record<string, string>> = {
  */
 export function userMessageFor(failure: unknown, fallback: string = unknownFailureText): string {
   if (failure instanceof ValidationError) return validationText;
+  // The store or the connector could not be reached: the library's own words ("Failed to fetch") mean nothing to the user.
+  if (isUnreachable(failure)) return unreachableText;
   if (typeof failure === 'object' && failure !== null) {
     const code = (failure as { code?: unknown }).code;
     if (typeof code === 'string' && Object.hasOwn(textsByCode, code)) return textsByCode[code];

@@ -31,6 +31,12 @@ export interface Repository {
   removeActivity(id: string): Promise<void>;
   complete(activity: Activity, day: Day, expected: Day | null): Promise<void>;
   import(records: ImportRecords): Promise<number>;
+  /** Writes only that the set-up card was dismissed, leaving the other preferences as stored. */
+  dismissOnboarding(): Promise<void>;
+  /** Writes only whether the move is on; a move never stored before is written as shown. */
+  switchMove(move: Exercise, enabled: boolean): Promise<void>;
+  /** Writes an edit of a stored activity; refused, writing nothing, when it no longer exists. */
+  updateActivity(activity: Activity): Promise<void>;
 }
 
 export interface CloudModule {

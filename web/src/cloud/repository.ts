@@ -7,7 +7,6 @@ import {
   limit,
   orderBy,
   query,
-  runTransaction,
   setDoc,
   type DocumentData,
   type DocumentReference,
@@ -17,12 +16,15 @@ import {
 } from 'firebase/firestore/lite';
 import type { ImportRecords, Repository, SaveRequest } from './cloudContract';
 import { mergeWithCatalogue } from '../domain/catalogue';
-import { applyPreferences, checkDayUnchanged } from '../domain/day';
+import { applyPreferences, checkDayUnchanged, isDayWritten, startedWithInterval } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';
+import { activityGoneSentence, DomainRefusal } from '../domain/failure';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { readStoredSelection } from '../domain/storedSelection';
 import { checkSelectionUnchanged, selectionSchema } from '../domain/validation';
+import { cloudTimeoutMs, withTimeout } from './cloudFailure';
 import { plainRecord } from './plainRecord';
+import { runTransactionOnce } from './transactionRunner';
 
 export const activityLoadLimit = 500;
 export const importSliceSize = 100;
@@ -34,6 +36,8 @@ export interface RepositoryEnvironment {
   /** This device's id: an interval change on a working day makes it the reminder device. */
   deviceId: string;
   now(): number;
+  /** How long one read or write may wait for the cloud; the default suits a slow connection. */
+  timeoutMs?: number;
 }
 
 interface StoredCurrentDay {
@@ -71,6 +75,15 @@ export class CloudRepository implements Repository {
     return collection(this.environment.db, 'people', this.uid, collectionName);
   }
 
+  /** Every request ends within the time-out, answered or not, so no action waits for ever. */
+  private timed<T>(work: Promise<T>): Promise<T> {
+    return withTimeout(work, this.environment.timeoutMs ?? cloudTimeoutMs);
+  }
+
+  private transaction<T>(update: (transaction: Transaction) => Promise<T>): Promise<T> {
+    return this.timed(runTransactionOnce(this.environment.db, update));
+  }
+
   private async readCurrentDay(pointer: DocumentSnapshot): Promise<Day | null> {
     const id = pointedDayId(pointer);
     if (id === null) return null;
@@ -89,6 +102,10 @@ export class CloudRepository implements Repository {
 
   async load(force = true): Promise<AppState> {
     if (!force && this.cache) return copyOf(this.cache);
+    return this.timed(this.loadFromStore());
+  }
+
+  private async loadFromStore(): Promise<AppState> {
     const [exercises, activities, preferences, pointer, selection] = await Promise.all([
       getDocs(this.collectionRef('exercises')),
       getDocs(query(this.collectionRef('activities'), orderBy('at', 'desc'), limit(activityLoadLimit))),
@@ -107,15 +124,19 @@ export class CloudRepository implements Repository {
   }
 
   async readReminderState(): Promise<AppState> {
-    const [preferences, pointer] = await Promise.all([
-      getDoc(this.ref('settings', 'preferences')),
-      getDoc(this.ref('settings', 'current')),
-    ]);
-    const day = await this.readCurrentDay(pointer);
+    const { preferences, day } = await this.timed(this.readDayAndPreferences());
     this.cache ??= defaultAppState();
     this.cache.day = day;
     if (preferences.exists()) this.cache.preferences = preferences.data() as Preferences;
     return copyOf(this.cache);
+  }
+
+  private async readDayAndPreferences() {
+    const [preferences, pointer] = await Promise.all([
+      getDoc(this.ref('settings', 'preferences')),
+      getDoc(this.ref('settings', 'current')),
+    ]);
+    return { preferences, day: await this.readCurrentDay(pointer) };
   }
 
   async save(request: SaveRequest): Promise<void> {
@@ -123,24 +144,69 @@ export class CloudRepository implements Repository {
       case 'selection':
         await this.saveSelection(request.value, request.expected);
         break;
-      case 'days':
-        await this.commitDay(request.value, request.expected);
-        break;
+      case 'days': {
+        const written = await this.commitDay(request.value, request.expected);
+        this.remember({ ...request, value: written });
+        return;
+      }
       case 'settings':
         await this.savePreferences(request.value);
         break;
       case 'exercises':
       case 'activities':
-        await setDoc(this.ref(request.collection, request.value.id), plainRecord(request.value));
+        await this.timed(setDoc(this.ref(request.collection, request.value.id), plainRecord(request.value)));
         break;
     }
     this.remember(request);
   }
 
+  async dismissOnboarding(): Promise<void> {
+    const ref = this.ref('settings', 'preferences');
+    const preferences = await this.transaction(async (transaction) => {
+      const stored = await transaction.get(ref);
+      if (!stored.exists()) {
+        const first = { ...defaultPreferences(), onboarding: true };
+        transaction.set(ref, plainRecord(first));
+        return first;
+      }
+      transaction.update(ref, { onboarding: true });
+      return { ...(stored.data() as Preferences), onboarding: true };
+    });
+    if (this.cache) this.cache.preferences = plainRecord(preferences);
+  }
+
+  async switchMove(move: Exercise, enabled: boolean): Promise<void> {
+    const ref = this.ref('exercises', move.id);
+    const stored = await this.transaction(async (transaction) => {
+      const current = await transaction.get(ref);
+      if (!current.exists()) {
+        const first = plainRecord({ ...move, enabled });
+        transaction.set(ref, first);
+        return first;
+      }
+      transaction.update(ref, { enabled });
+      return { ...(current.data() as Exercise), enabled };
+    });
+    if (this.cache) {
+      const shown = this.cache.exercises.find((entry) => entry.id === move.id);
+      this.cache.exercises = withEntry(this.cache.exercises, { ...shown, ...stored });
+    }
+  }
+
+  async updateActivity(activity: Activity): Promise<void> {
+    const ref = this.ref('activities', activity.id);
+    const value = plainRecord(activity);
+    await this.transaction(async (transaction) => {
+      if (!(await transaction.get(ref)).exists()) throw new DomainRefusal(activityGoneSentence);
+      transaction.set(ref, value);
+    });
+    this.remember({ collection: 'activities', value });
+  }
+
   private async saveSelection(value: ExerciseSelection, expected: ExerciseSelection): Promise<void> {
     const normalised = selectionSchema.parse(value);
     const ref = this.ref('settings', 'exerciseSelection');
-    await runTransaction(this.environment.db, async (transaction) => {
+    await this.transaction(async (transaction) => {
       const stored = await transaction.get(ref);
       checkSelectionUnchanged(expected, readStoredSelection(stored.exists() ? stored.data() : undefined));
       transaction.set(ref, normalised);
@@ -150,7 +216,7 @@ export class CloudRepository implements Repository {
   private async savePreferences(value: Preferences): Promise<void> {
     const next = plainRecord(value);
     const preferencesRef = this.ref('settings', 'preferences');
-    const change = await runTransaction(this.environment.db, async (transaction) => {
+    const change = await this.transaction(async (transaction) => {
       const [stored, current] = await Promise.all([transaction.get(preferencesRef), this.readCurrentDayIn(transaction)]);
       const preferences = stored.exists() ? (stored.data() as Preferences) : defaultPreferences();
       const result = applyPreferences({ day: current.day, preferences }, next, this.environment.deviceId, this.environment.now());
@@ -164,28 +230,41 @@ export class CloudRepository implements Repository {
     }
   }
 
-  /** Writes the day (with the pointer when a new day starts, and an activity) only if the stored day is the expected one. */
-  async commitDay(day: Day, expected: Day | null, activity?: Activity): Promise<void> {
+  /**
+   * Writes the day (with the pointer when a new day starts, and an activity)
+   * only if the stored day is the expected one; answers the day as stored. A
+   * day started here counts to the interval stored when the start commits.
+   */
+  async commitDay(day: Day, expected: Day | null, activity?: Activity): Promise<Day> {
     const expectedDay = expected ? structuredClone(expected) : null;
-    const storedDay = plainRecord(day);
+    const wanted = plainRecord(day);
     const storedActivity = activity ? plainRecord(activity) : null;
-    await runTransaction(this.environment.db, async (transaction) => {
-      const current = await this.readCurrentDayIn(transaction);
+    const preferencesRef = this.ref('settings', 'preferences');
+    const { day: stored, preferences } = await this.transaction(async (transaction) => {
+      const [current, storedPreferences] = await Promise.all([this.readCurrentDayIn(transaction), transaction.get(preferencesRef)]);
+      const preferences = storedPreferences.exists() ? (storedPreferences.data() as Preferences) : defaultPreferences();
+      // Found on a second run after the answer to the first was lost: done already.
+      if (isDayWritten(wanted, expectedDay, current.day, current.id)) return { day: current.day!, preferences };
       checkDayUnchanged(expectedDay, current.day, current.id);
-      transaction.set(this.ref('days', day.id), storedDay);
-      if (current.id !== day.id) transaction.set(this.ref('settings', 'current'), { dayId: day.id });
+      const written = startedWithInterval(wanted, expectedDay, preferences.intervalMinutes);
+      transaction.set(this.ref('days', written.id), written);
+      if (current.id !== written.id) transaction.set(this.ref('settings', 'current'), { dayId: written.id });
       if (storedActivity) transaction.set(this.ref('activities', storedActivity.id), storedActivity);
+      return { day: written, preferences };
     });
+    // The interval the day counts to is shown with it.
+    if (this.cache) this.cache.preferences = plainRecord(preferences);
+    return stored;
   }
 
   async complete(activity: Activity, day: Day, expected: Day | null): Promise<void> {
-    await this.commitDay(day, expected, activity);
+    const written = await this.commitDay(day, expected, activity);
     this.remember({ collection: 'activities', value: activity });
-    this.remember({ collection: 'days', value: day, expected });
+    this.remember({ collection: 'days', value: written, expected });
   }
 
   async removeActivity(id: string): Promise<void> {
-    await deleteDoc(this.ref('activities', id));
+    await this.timed(deleteDoc(this.ref('activities', id)));
     if (this.cache) this.cache.activities = this.cache.activities.filter((activity) => activity.id !== id);
   }
 
@@ -197,7 +276,7 @@ export class CloudRepository implements Repository {
     let added = 0;
     for (let start = 0; start < entries.length; start += importSliceSize) {
       const slice = entries.slice(start, start + importSliceSize);
-      added += await runTransaction(this.environment.db, async (transaction) => {
+      added += await this.transaction(async (transaction) => {
         const refs = slice.map((entry) => this.ref(entry.collection, entry.value.id));
         const stored = await Promise.all(refs.map((ref) => transaction.get(ref)));
         // A record listed twice is written once, so nothing written is overwritten.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyDayAction, claimReminderDevice, dayKey, restartCountdown } from './day';
+import { applyDayAction, claimReminderDevice, dayKey, isDayWritten, minuteMs, restartCountdown, startedWithInterval } from './day';
 import type { Day } from './records';
 import { workingDay } from './testing/dayFixtures';
 import { itPassesVectors } from './vectors/vectorTests';
@@ -45,6 +45,42 @@ describe('day changes never touch the day they are given', () => {
 
   it.each([null, { ...working, status: 'ended' as const }])('claiming without an open day is refused', (day) => {
     expect(() => claimReminderDevice(day, 'dev-2')).toThrow('Start your day first.');
+  });
+});
+
+describe('a day write found on the library’s second run', () => {
+  const now = at('2024-03-01T09:00:00.000Z');
+  const started = applyDayAction(null, 'start', 60, 'dev-1', '2024-03-01T08:30:00.000Z', now);
+  const onBreak = applyDayAction(working, 'break', 60, 'dev-1', '2024-03-01T08:40:00.000Z', now);
+  const elsewhereBreak = applyDayAction(working, 'break', 60, 'dev-1', '2024-03-01T08:41:00.000Z', now);
+  const otherStart = applyDayAction(null, 'start', 60, 'dev-2', '2024-03-01T08:30:00.000Z', now);
+
+  it.each([
+    ['the day this page started is stored', started, null, started, started.id, true],
+    ['this page’s day is stored, then changed elsewhere', started, null, { ...started, status: 'break' as const }, started.id, true],
+    ['another device’s day is stored', started, null, otherStart, otherStart.id, false],
+    ['no day is stored', started, null, null, null, false],
+    ['this page’s break is stored', onBreak, working, onBreak, working.id, true],
+    ['a break at another moment is stored', onBreak, working, elsewhereBreak, working.id, false],
+    ['the day as it was is stored', onBreak, working, working, working.id, false],
+    ['the pointer names another day', onBreak, working, onBreak, 'other', false],
+  ])('%s: %s', (_name, wanted, expected, stored, storedId, written) => {
+    expect(isDayWritten(wanted, expected, stored, storedId)).toBe(written);
+  });
+});
+
+describe('a start counts to the interval stored when it commits', () => {
+  const started = applyDayAction(null, 'start', 60, 'dev-1', undefined, at('2024-03-01T09:00:00.000Z'));
+
+  it.each([
+    ['a new day takes the stored interval', started, null, 30, 30 * minuteMs],
+    ['a new day after an ended one takes it too', started, { ...working, status: 'ended' as const }, 45, 45 * minuteMs],
+    ['a change of the same day keeps its count', working, working, 30, working.nextDueActiveMs],
+    ['an interval that cannot be stored keeps the count', started, null, 0, 60 * minuteMs],
+  ])('%s', (_name, wanted, expected, interval, nextDue) => {
+    const before = structuredClone(wanted);
+    expect(startedWithInterval(wanted, expected, interval)).toMatchObject({ id: wanted.id, nextDueActiveMs: nextDue });
+    expect(wanted).toEqual(before);
   });
 });
 

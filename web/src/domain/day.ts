@@ -77,6 +77,33 @@ export function checkDayUnchanged(
   }
 }
 
+function samePeriods(a: readonly DayPeriod[], b: readonly DayPeriod[]): boolean {
+  return a.length === b.length && a.every((period, i) => period.start === b[i].start && period.end === b[i].end);
+}
+
+/**
+ * True when the stored day already holds the wanted write. The cloud library
+ * runs a transaction again when the answer to its commit was lost, and the
+ * second run then finds this write: a day started here carries an id made
+ * here; any other change is known by the day's whole content.
+ */
+export function isDayWritten(
+  wanted: Day,
+  expected: Day | null | undefined,
+  stored: Day | null | undefined,
+  storedId: string | null | undefined,
+): boolean {
+  if (!stored || storedId !== wanted.id) return false;
+  if (wanted.id !== (expected?.id ?? null)) return true;
+  return dayChangeKey(stored) === dayChangeKey(wanted) && samePeriods(stored.periods, wanted.periods);
+}
+
+/** A day being started counts to the interval stored when the start commits, whatever the screen showed. */
+export function startedWithInterval(wanted: Day, expected: Day | null | undefined, intervalMinutes: number): Day {
+  if (wanted.id === (expected?.id ?? null) || !isValidInterval(intervalMinutes)) return wanted;
+  return { ...wanted, periods: copyPeriods(wanted.periods), nextDueActiveMs: intervalMinutes * minuteMs };
+}
+
 export function applyDayAction(
   day: Day | null | undefined,
   action: DayAction,

@@ -5,3 +5,6 @@ export class DomainRefusal extends Error {
     this.name = 'DomainRefusal';
   }
 }
+
+/** An edit of an activity that was deleted meanwhile, on another device or by a connected assistant. */
+export const activityGoneSentence = 'This activity has been deleted elsewhere, so your changes were not saved.';

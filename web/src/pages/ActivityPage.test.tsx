@@ -190,6 +190,21 @@ describe('the activity dialog', () => {
     expect(rowNames()).toEqual(['Squats']);
   });
 
+  it('refuses an edit of an activity deleted elsewhere, writes nothing, and stays an edit', async () => {
+    const { repository, user } = await openActivity([activity('a-1'), activity('a-2', { name: 'Lunges' })]);
+    await user.click(screen.getByRole('button', { name: /Lunges/ }));
+    repository.stored.activities = repository.stored.activities.filter((entry) => entry.id !== 'a-2');
+    await user.type(field('Notes'), 'felt good');
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit activity' });
+    expect(within(dialog).getByRole('alert').textContent).toBe('This activity has been deleted elsewhere, so your changes were not saved.');
+    // The store is read again: the list loses the row, and a second try is refused too.
+    expect(rowNames()).toEqual(['Squats']);
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    expect(repository.stored.activities.map((entry) => entry.id)).toEqual(['a-1']);
+    expect(statusLine()).toBeNull();
+  });
+
   it('keeps the dialog opened while an earlier save still ran, with what was typed in it', async () => {
     const { repository, user } = await openActivity([activity('a-1'), activity('a-2', { name: 'Lunges' })]);
     const release = repository.holdNextSave();

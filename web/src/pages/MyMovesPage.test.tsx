@@ -132,6 +132,13 @@ describe('the move library', () => {
     expect(orderNames()).not.toContain('Push-ups');
   });
 
+  it('switching a move keeps an edit of it saved elsewhere since the page read it', async () => {
+    const { user, repository } = await openMoves(stateWith({ exercises: [move('own', 'Wall sit', true)] }));
+    repository.stored.exercises = [move('own', 'Wall sit, longer', true, { amount: 33 })];
+    await user.click(screen.getByRole('checkbox', { name: 'Enable Wall sit' }));
+    expect(repository.stored.exercises).toEqual([move('own', 'Wall sit, longer', false, { amount: 33 })]);
+  });
+
   it('keeps the switches focusable but deaf while a switch is saving', async () => {
     const { user, repository } = await openMoves();
     const release = repository.holdNextSave();
@@ -215,17 +222,20 @@ describe('the selection panel', () => {
     expect(within(selectionPanel()).getByText('Enable some moves below to build your order.')).toBeTruthy();
   });
 
-  it('refuses to save over a selection changed elsewhere and keeps the edits', async () => {
+  it('refuses to save over a selection changed elsewhere, then shows the stored one', async () => {
     const { user, repository } = await openMoves();
     await user.selectOptions(modeList(), 'ordered');
     await user.click(screen.getByRole('button', { name: 'Move EXO cycle earlier' }));
-    repository.stored.selection = { mode: 'random', order: ['starter-4'] };
+    const enabled = repository.stored.exercises.filter((move) => move.enabled).reverse();
+    const elsewhere = { mode: 'ordered' as const, order: enabled.map((move) => move.id) };
+    repository.stored.selection = elsewhere;
 
     await user.click(saveSelectionButton());
     await waitFor(() => expect(pageAlert()).toBe(conflictText));
-    expect(repository.stored.selection).toEqual({ mode: 'random', order: ['starter-4'] });
+    expect(repository.stored.selection).toEqual(elsewhere);
+    // The failed save reads the store again: the panel is made afresh with what the other device saved.
+    await waitFor(() => expect(orderNames()).toEqual(enabled.map((move) => move.name)));
     expect(modeList()).toHaveProperty('value', 'ordered');
-    expect(orderNames().slice(1, 3)).toEqual(['EXO cycle', 'Goblet squats']);
     expect(statusLine()).toBeNull();
   });
 });

@@ -24,9 +24,8 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
   const groups = groupMoves(exercises, filter);
   const change = (part: Partial<MoveFilter>) => setFilter((current) => ({ ...current, ...part }));
 
-  // Moves are written whole; the last write wins.
-  const toggle = (move: Exercise, enabled: boolean) =>
-    void runBusy(() => repository.save({ collection: 'exercises', value: { ...move, enabled } }));
+  // The switch writes only `enabled`, so an edit of the move made elsewhere stays.
+  const toggle = (move: Exercise, enabled: boolean) => void runBusy(() => repository.switchMove(move, enabled));
   const saveSelection = ({ mode, order }: SelectionDraft) =>
     void runBusy(
       () => repository.save({ collection: 'selection', value: { mode, order }, expected: selection }),

@@ -239,12 +239,14 @@ describe('the reminders and clarity panels', () => {
   it('says so when notifications are refused', async () => {
     vi.stubGlobal('Notification', { requestPermission: async () => 'denied' });
     const { user, services } = await openSettings();
+    const onScreen = services.syncs.at(-1);
     const before = services.syncs.length;
     await user.click(button('Enable notifications'));
     await waitFor(() =>
       expect(pageAlert()).toBe('Notifications are not allowed. You can enable them in your device or browser settings.'),
     );
-    expect(services.syncs).toHaveLength(before);
+    // Not planned again from the screen; only the store's fresh read after the failure may plan.
+    expect(services.syncs.slice(before)).not.toContain(onScreen);
   });
 
   it('speaks of browser reminders in a plain browser', async () => {

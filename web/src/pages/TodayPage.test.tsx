@@ -350,6 +350,13 @@ describe('the rest of the page', () => {
     expect(statusLine()).toBeNull();
   });
 
+  it('dismissing the set-up suggestion keeps preferences saved elsewhere since the page read them', async () => {
+    const { repository, user } = await renderSignedIn(stateOnClock());
+    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 30, reminderPhrase: 'stretch' };
+    await user.click(screen.getByRole('button', { name: 'Dismiss setup suggestion' }));
+    expect(repository.stored.preferences).toMatchObject({ onboarding: true, intervalMinutes: 30, reminderPhrase: 'stretch' });
+  });
+
   it.each([
     ['Set things up', 'Settings'],
     ['View activity', 'Activity'],

@@ -72,7 +72,7 @@ export function TodayPage(props: TodayPageProps) {
         />
       ) : null}
       {preferences.onboarding === true ? null : (
-        <OnboardingCard onSetUp={() => onNavigate('Settings')} onDismiss={() => void dismissOnboarding(props, preferences)} />
+        <OnboardingCard onSetUp={() => onNavigate('Settings')} onDismiss={() => void dismissOnboarding(props)} />
       )}
       <TodayStats day={day} exercises={exercises} doneToday={today.todaysDone.length} />
       <div className="section-heading">

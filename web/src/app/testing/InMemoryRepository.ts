@@ -1,6 +1,7 @@
-import { checkDayUnchanged } from '../../domain/day';
+import { checkDayUnchanged, startedWithInterval } from '../../domain/day';
 import { defaultAppState } from '../../domain/defaults';
-import type { Activity, AppState, Day } from '../../domain/records';
+import { activityGoneSentence, DomainRefusal } from '../../domain/failure';
+import type { Activity, AppState, Day, Exercise } from '../../domain/records';
 import { checkSelectionUnchanged, selectionSchema } from '../../domain/validation';
 import type { ImportRecords, Repository, SaveRequest } from '../../cloud/cloudContract';
 
@@ -46,17 +47,19 @@ export class InMemoryRepository implements Repository {
     release();
   }
 
-  /** Makes the next save wait until the returned function is called. */
+  /** Makes the next write of any kind wait until the returned function is called. */
   holdNextSave(): () => void {
     let release!: () => void;
-    const gate = new Promise<void>((resolve) => (release = resolve));
-    const save = this.save;
-    this.save = async (request) => {
-      this.save = save;
-      await gate;
-      return save.call(this, request);
-    };
+    this.nextWriteGate = new Promise<void>((resolve) => (release = resolve));
     return release;
+  }
+
+  private nextWriteGate: Promise<void> | null = null;
+
+  private async passWriteGate(): Promise<void> {
+    const gate = this.nextWriteGate;
+    this.nextWriteGate = null;
+    if (gate) await gate;
   }
 
   /** How many forced loads have waited so far. */
@@ -79,10 +82,11 @@ export class InMemoryRepository implements Repository {
   }
 
   async save(request: SaveRequest): Promise<void> {
+    await this.passWriteGate();
     switch (request.collection) {
       case 'days':
-        this.commitDay(request.value, request.expected);
-        break;
+        this.remember({ ...request, value: this.commitDay(request.value, request.expected) });
+        return;
       case 'selection':
         checkSelectionUnchanged(request.expected, this.stored.selection);
         this.stored.selection = selectionSchema.parse(request.value);
@@ -100,16 +104,36 @@ export class InMemoryRepository implements Repository {
     this.remember(request);
   }
 
+  async dismissOnboarding(): Promise<void> {
+    await this.passWriteGate();
+    this.stored.preferences.onboarding = true;
+    if (this.cache) this.cache.preferences = { ...this.cache.preferences, onboarding: true };
+  }
+
+  async switchMove(move: Exercise, enabled: boolean): Promise<void> {
+    await this.passWriteGate();
+    const stored = this.stored.exercises.find((entry) => entry.id === move.id) ?? move;
+    const value = { ...copy(stored), enabled };
+    upsert(this.stored.exercises, value);
+    if (this.cache) upsert(this.cache.exercises, copy(value));
+  }
+
+  async updateActivity(activity: Activity): Promise<void> {
+    await this.passWriteGate();
+    if (!this.stored.activities.some((entry) => entry.id === activity.id)) throw new DomainRefusal(activityGoneSentence);
+    await this.save({ collection: 'activities', value: activity });
+  }
+
   async removeActivity(id: string): Promise<void> {
     this.stored.activities = this.stored.activities.filter((activity) => activity.id !== id);
     if (this.cache) this.cache.activities = this.cache.activities.filter((activity) => activity.id !== id);
   }
 
   async complete(activity: Activity, day: Day, expected: Day | null): Promise<void> {
-    this.commitDay(day, expected);
+    const written = this.commitDay(day, expected);
     upsert(this.stored.activities, copy(activity));
     this.remember({ collection: 'activities', value: activity });
-    this.remember({ collection: 'days', value: day, expected });
+    this.remember({ collection: 'days', value: written, expected });
   }
 
   async import(preview: ImportRecords): Promise<number> {
@@ -128,9 +152,10 @@ export class InMemoryRepository implements Repository {
     return added;
   }
 
-  private commitDay(day: Day, expected: Day | null): void {
+  private commitDay(day: Day, expected: Day | null): Day {
     checkDayUnchanged(expected, this.stored.day, this.stored.day?.id ?? null);
-    this.stored.day = copy(day);
+    this.stored.day = startedWithInterval(copy(day), expected, this.stored.preferences.intervalMinutes);
+    return copy(this.stored.day);
   }
 
   private remember(request: SaveRequest): void {

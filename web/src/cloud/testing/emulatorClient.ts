@@ -5,8 +5,8 @@ import type { CloudSettings } from '../cloudSettings';
 
 let clients = 0;
 
-/** Settings that point the cloud client at this run's private emulators. */
-export function emulatorSettings(): CloudSettings {
+/** Settings that point the cloud client at this run's private emulators (the document store at `firestorePort`, when given). */
+export function emulatorSettings(firestorePort?: number): CloudSettings {
   const { projectId, origins, ports } = inject('devCloud');
   return {
     apiKey: 'demo-api-key',
@@ -14,14 +14,14 @@ export function emulatorSettings(): CloudSettings {
     projectId,
     appId: '1:000000000000:web:0000000000000000000000',
     connectorOrigin: origins.connector,
-    emulators: { authOrigin: origins.auth, firestoreHost: '127.0.0.1', firestorePort: ports.firestore },
+    emulators: { authOrigin: origins.auth, firestoreHost: '127.0.0.1', firestorePort: firestorePort ?? ports.firestore },
   };
 }
 
 /** A client of its own, as a second device or a fresh page load would have. */
-export function emulatorClient(): CloudClient {
+export function emulatorClient(firestorePort?: number): CloudClient {
   clients += 1;
-  return createCloudClient(emulatorSettings(), { phone: false, name: `test-client-${clients}` });
+  return createCloudClient(emulatorSettings(firestorePort), { phone: false, name: `test-client-${clients}` });
 }
 
 export function freshEmail(): string {

@@ -1,4 +1,4 @@
-import type { FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellDialogProps } from '../../app/accountWrites';
@@ -37,15 +37,19 @@ export interface ActivityDialogProps extends ShellDialogProps {
 }
 
 /** Logs, edits and deletes one activity; drawn by the shell while an activity is open. */
-export function ActivityDialog({ activity, stored, busy, errorText, onClose, repository, runBusy }: ActivityDialogProps) {
+export function ActivityDialog({ activity, stored: storedNow, busy, errorText, onClose, repository, runBusy }: ActivityDialogProps) {
   const now = useNow(nextMinuteAt);
   const closeIfShown = useCloseIfShown(onClose);
+  // An edit stays an edit when the record vanishes from the list meanwhile:
+  // saving it must be refused, not write the record anew.
+  const [stored] = useState(storedNow);
 
   const save = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const form = new FormData(event.currentTarget);
     void runBusy(async () => {
-      await repository.save({ collection: 'activities', value: activityFromForm(activity, form) });
+      const value = activityFromForm(activity, form);
+      await (stored ? repository.updateActivity(value) : repository.save({ collection: 'activities', value }));
       closeIfShown();
     }, 'Activity saved.');
   };

@@ -1,5 +1,6 @@
 import { z } from 'zod/mini';
 import { userMessageFor } from '../../app/userMessage';
+import { withTimeout } from '../../cloud/cloudFailure';
 
 // The page's side of the connector web service: JSON over HTTPS, authorised by
 // the signed-in account's ID token.
@@ -64,8 +65,24 @@ export async function callConnectionService(
   method: 'GET' | 'POST' | 'DELETE' = 'GET',
   body?: unknown,
 ): Promise<unknown> {
+  // A request with no answer in time ends the action; the connection is dropped with it.
+  const abandon = new AbortController();
+  try {
+    return await withTimeout(requestService(access, path, method, body, abandon.signal));
+  } finally {
+    abandon.abort();
+  }
+}
+
+async function requestService(
+  access: ConnectorAccess,
+  path: string,
+  method: 'GET' | 'POST' | 'DELETE',
+  body: unknown,
+  signal: AbortSignal,
+): Promise<unknown> {
   const headers: Record<string, string> = { Authorization: `Bearer ${await access.token()}` };
-  const init: RequestInit = { method, headers };
+  const init: RequestInit = { method, headers, signal };
   if (body !== undefined) {
     headers['Content-Type'] = 'application/json';
     init.body = JSON.stringify(body);

@@ -1,5 +1,5 @@
 import { applyDayAction, claimReminderDevice, restartCountdown, type DayAction } from '../../domain/day';
-import type { Day, Preferences } from '../../domain/records';
+import type { Day } from '../../domain/records';
 import { toIsoString } from '../../app/formatters';
 import type { AccountWrites } from '../../app/accountWrites';
 
@@ -44,7 +44,7 @@ export function snoozePrompt({ repository, runBusy }: AccountWrites, day: Day | 
   }, 'Snoozed for 10 active minutes.');
 }
 
-export function dismissOnboarding({ repository, runBusy }: AccountWrites, stored: Preferences): Promise<void> {
-  const preferences = { ...stored, onboarding: true };
-  return runBusy(() => repository.save({ collection: 'settings', value: preferences }));
+/** Writes only the dismissal, so preferences saved on another device meanwhile stay as they are. */
+export function dismissOnboarding({ repository, runBusy }: AccountWrites): Promise<void> {
+  return runBusy(() => repository.dismissOnboarding());
 }

@@ -1,0 +1,119 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, type BrowserSession } from './support/chromium';
+import { CloudFaults } from './support/cloudFaults';
+import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
+import { addFakeHost } from './support/fakeHostBridge';
+import { serveDist, type PageServer } from './support/serveDist';
+import { openSignedIn } from './todayActivitySupport';
+
+// The page against the local cloud, with the document store refusing, stalling
+// or losing answers on the test's say.
+const account = { email: `faults.${Date.now()}@example.com`, password: 'a patient password' };
+const unreachableText = 'Unable to reach your account. Check your connection and try again.';
+const notLoadedText =
+  'Your account could not be loaded, so nothing can be changed yet. Kinetta tries again when you return to this window, open a page or come back online.';
+
+let cloud: DevCloud;
+let server: PageServer;
+let browser: BrowserSession;
+let page: Page;
+const faults = new CloudFaults();
+
+beforeAll(async () => {
+  [cloud, server, browser] = await Promise.all([launchCloud(), serveDist(), launchChromium()]);
+  await addFakeHost(browser.context);
+  await routeCloud(browser.context, cloud, faults);
+  // Runs on by itself; the time-out test jumps it forward.
+  await browser.context.clock.install();
+  page = await browser.context.newPage();
+  await openSignedIn(page, server.origin, account, true);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  await cloud?.stop();
+});
+
+const nav = (name: string) => page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name });
+const alertWith = (text: string) => page.getByRole('alert').filter({ hasText: text }).first();
+const accountIndicator = () => page.locator('.topbar .connection');
+
+async function startMyDay() {
+  await page.getByRole('button', { name: 'Start my day' }).click();
+  await page.getByRole('dialog', { name: 'Start my day' }).getByRole('button', { name: 'Confirm' }).click();
+}
+
+describe('when the document store cannot be reached', () => {
+  it('shows no defaults as the account until it is read, and reads it when back online', async () => {
+    await nav('Settings').click();
+    await page.getByLabel('Remind me every').fill('50');
+    await page.getByRole('button', { name: 'Save preferences' }).click();
+    await page.getByRole('status').filter({ hasText: 'Preferences saved.' }).waitFor();
+
+    faults.set('firestore', 'refuse');
+    await page.reload();
+    await alertWith(unreachableText).waitFor();
+    expect(await page.locator('.account-load').textContent()).toBe(notLoadedText);
+    expect(await page.getByRole('button', { name: 'Start my day' }).count()).toBe(0);
+    await nav('Today').click();
+    expect(await page.locator('.account-load').textContent()).toBe(notLoadedText);
+
+    faults.set('firestore', 'pass');
+    await browser.context.setOffline(true);
+    await browser.context.setOffline(false);
+    await page.getByText('Every 50 active minutes').waitFor();
+    expect(await page.locator('.account-load').count()).toBe(0);
+  });
+
+  it('gives up a day start that gets no answer, says why, and Sign out works', async () => {
+    faults.set('firestore', 'hold');
+    await startMyDay();
+    await accountIndicator().filter({ hasText: 'Saving…' }).waitFor();
+    await page.clock.fastForward(31_000);
+    await alertWith(unreachableText).waitFor();
+    expect(await accountIndicator().textContent()).toBe('Your account');
+
+    faults.set('firestore', 'pass');
+    await page.getByRole('dialog', { name: 'Start my day' }).getByRole('button', { name: 'Close' }).click();
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('heading', { name: 'Hello, you.' }).waitFor();
+    await openSignedIn(page, server.origin, account, false);
+  });
+
+  it('answers success for a day start whose answer was lost after it landed', async () => {
+    await page.getByRole('button', { name: 'Start my day' }).waitFor();
+    faults.once('loseAnswer', ':commit');
+    await startMyDay();
+    await page.getByRole('dialog', { name: 'Start my day' }).waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Take a break' }).waitFor();
+    expect(await page.getByRole('alert').count()).toBe(0);
+  });
+});
+
+describe('many saves', () => {
+  it('leave no "visibilitychange" listener behind on the document', async () => {
+    const devtools = await browser.context.newCDPSession(page);
+    const visibilityListeners = async () => {
+      const { result } = await devtools.send('Runtime.evaluate', { expression: 'document' });
+      const { listeners } = await devtools.send('DOMDebugger.getEventListeners', { objectId: result.objectId! });
+      return listeners.filter((listener) => listener.type === 'visibilitychange').length;
+    };
+    await nav('My moves').click();
+    const pushUps = page.getByRole('checkbox', { name: 'Enable Push-ups' });
+    await pushUps.waitFor();
+    const before = await visibilityListeners();
+
+    for (let save = 0; save < 12; save += 1) {
+      const wasOn = await pushUps.isChecked();
+      await pushUps.click();
+      await page.waitForFunction(
+        ([on]) => (document.querySelector('input[aria-label="Enable Push-ups"]') as HTMLInputElement | null)?.checked === !on &&
+          document.querySelector('.topbar .connection')?.textContent === 'Your account',
+        [wasOn],
+      );
+    }
+    expect(await visibilityListeners()).toBe(before);
+  });
+});
