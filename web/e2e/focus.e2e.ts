@@ -57,6 +57,14 @@ async function pressOn(locator: Locator, key = 'Enter') {
   await page.keyboard.press(key);
 }
 
+// The user comes back to the window from elsewhere: the page reads the account again.
+async function returnToWindow() {
+  await page.evaluate(() => {
+    window.dispatchEvent(new Event('blur'));
+    window.dispatchEvent(new Event('focus'));
+  });
+}
+
 async function dayAction(on: Page, name: string, minutesAgo: number) {
   await on.getByRole('button', { name, exact: true }).click();
   const dialog = on.getByRole('dialog', { name });
@@ -147,7 +155,7 @@ describe('the keyboard after the user’s own action, in Chromium', () => {
     } else {
       await dayAction(other, 'Start my day', 0);
     }
-    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await returnToWindow();
     await page.getByRole('button', { name: 'End my day' }).waitFor();
     const before = holder ? `button: ${holder}` : '(page)';
     if (holder) await page.getByRole('button', { name: holder }).focus();
@@ -155,7 +163,7 @@ describe('the keyboard after the user’s own action, in Chromium', () => {
     expect(await focused()).toBe(before);
 
     await dayAction(other, 'End my day', 0);
-    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await returnToWindow();
     await page.getByRole('button', { name: 'Start my day' }).waitFor();
     expect(await focused()).toBe(before);
   });
