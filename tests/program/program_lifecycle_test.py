@@ -43,10 +43,6 @@ def main(program, config_path, artifacts):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_DATA_DIRS="/usr/share", XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8")
 
-    # Left behind by a crashed instance: must not block the start.
-    open(os.path.join(runtime, f"{identifier}-sim.lock"), "w").close()
-    open(os.path.join(runtime, f"{identifier}-sic.sock"), "w").close()
-
     tray = TrayHost()
     first = subprocess.Popen([program], env=env)
     try:
