@@ -5,7 +5,9 @@
 // while a test's calls run, as a sound server that stopped answering does.
 
 #include <gst/gst.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -33,6 +35,21 @@ class SinkProbe {
         int buffers = 0;
         bool released = false;
     };
+
+    SinkProbe() = default;
+    SinkProbe(const SinkProbe&) = delete;
+    SinkProbe& operator=(const SinkProbe&) = delete;
+
+    // GStreamer may drop its last hold on a sound's elements on a thread of
+    // its own, just after the player has let go of them; that release still
+    // reports here, so the probe stays until every sink it made is gone.
+    ~SinkProbe() {
+        const bool all_released = wait_until([](const std::vector<Sink>& sinks, bool) {
+            return std::all_of(sinks.begin(), sinks.end(),
+                               [](const Sink& sink) { return sink.released; });
+        });
+        if (!all_released) ADD_FAILURE() << "a sink was never released";
+    }
 
     // Sounds that start from now on get sinks of this probe.
     AudioSinkFactory factory() {
