@@ -31,8 +31,20 @@ constexpr const char* item_xml = R"xml(<node>
   </interface>
 </node>)xml";
 
-bool cancelled(const GError* error) {
-    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+// A call's reply or error; nothing when the call was cancelled because the item went away.
+struct CallAnswer {
+    GVariant* reply;
+    GError* error;
+};
+
+std::optional<CallAnswer> finish_call(GObject* bus, GAsyncResult* result) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    return CallAnswer{reply, error};
 }
 
 class GdbusStatusNotifierItem final : public StatusNotifierItem {
@@ -112,12 +124,9 @@ class GdbusStatusNotifierItem final : public StatusNotifierItem {
     }
 
     static void on_registered(GObject* bus, GAsyncResult* result, gpointer user_data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-        if (cancelled(error)) {
-            g_error_free(error);
-            return;
-        }
+        const auto answer = finish_call(bus, result);
+        if (!answer) return;
+        auto [reply, error] = *answer;
         auto* self = static_cast<GdbusStatusNotifierItem*>(user_data);
         if (!reply) {
             g_warning("The tray did not take the icon: %s", error->message);
@@ -136,12 +145,9 @@ class GdbusStatusNotifierItem final : public StatusNotifierItem {
     }
 
     static void on_host_answer(GObject* bus, GAsyncResult* result, gpointer user_data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-        if (cancelled(error)) {
-            g_error_free(error);
-            return;
-        }
+        const auto answer = finish_call(bus, result);
+        if (!answer) return;
+        auto [reply, error] = *answer;
         auto* self = static_cast<GdbusStatusNotifierItem*>(user_data);
         // A watcher that cannot tell is taken at its word: it took the item.
         bool hosted = true;
