@@ -9,7 +9,7 @@ import { SettingsPage } from '../pages/SettingsPage';
 import { TodayPage } from '../pages/TodayPage';
 import { AccountLoadNotice } from './AccountLoadNotice';
 import type { PageName } from './pageNames';
-import { Shell } from './Shell';
+import { Shell, type ShellProps } from './Shell';
 import { ShellDialogs } from './ShellDialogs';
 import type { ShellServices } from './shellServices';
 import type { RunBusy } from './useBusyRunner';
@@ -19,23 +19,18 @@ import { useShellDialogs } from './useShellDialogs';
 import type { AccountLoad } from './useAppState';
 import type { TodayView } from './useTodayView';
 
-export interface AccountShellProps {
+/** What the frame around the pages shows, handed to it unchanged. */
+type FrameProps = Pick<ShellProps, 'page' | 'email' | 'busy' | 'errorText' | 'statusText' | 'onDismissError' | 'onNavigate' | 'onSignOut'>;
+
+export interface AccountShellProps extends FrameProps {
   services: ShellServices;
-  email: string | null;
-  page: PageName;
-  onNavigate: (page: PageName) => void;
   accountLoad: AccountLoad;
   repository: Repository;
   appState: AppState;
   today: TodayView;
   prompt: DuePrompt;
-  busy: boolean;
-  errorText: string;
-  statusText: string;
-  onDismissError: () => void;
   runBusy: RunBusy;
   replanReminder: () => Promise<void>;
-  onSignOut: () => void;
 }
 
 /**
@@ -44,8 +39,8 @@ export interface AccountShellProps {
  * being read for import, a list fetched for it) reaches the next.
  */
 export function AccountShell(props: AccountShellProps) {
-  const { services, email, page, onNavigate, accountLoad, repository, appState, today, prompt, busy, errorText, statusText, onDismissError, runBusy, replanReminder, onSignOut } =
-    props;
+  const { services, accountLoad, repository, appState, today, prompt, runBusy, replanReminder, ...frame } = props;
+  const { page, email, busy, errorText, onDismissError, onNavigate, onSignOut } = frame;
   const { deviceId } = services;
   // Kept while other pages are shown.
   const [activitySearch, setActivitySearch] = useState('');
@@ -105,14 +100,7 @@ export function AccountShell(props: AccountShellProps) {
 
   return (
     <Shell
-      page={page}
-      email={email}
-      busy={busy}
-      errorText={errorText}
-      statusText={statusText}
-      onDismissError={onDismissError}
-      onNavigate={onNavigate}
-      onSignOut={onSignOut}
+      {...frame}
       onNewMove={() => dialogs.move.open(blankMove())}
       onNewActivity={newActivity}
       dialogs={
@@ -128,7 +116,7 @@ export function AccountShell(props: AccountShellProps) {
         />
       }
     >
-      {accountLoad === 'loaded' ? pages[page]() : <AccountLoadNotice accountLoad={accountLoad} />}
+      {loaded ? pages[page]() : <AccountLoadNotice accountLoad={accountLoad} />}
     </Shell>
   );
 }
