@@ -14,7 +14,7 @@ namespace kinetta {
 // folder is the user's choice and its target keeps its mode.
 Result<std::filesystem::path> local_data_dir(const std::string& identifier);
 
-// A per-user folder for runtime files (lock, socket, icon): $XDG_RUNTIME_DIR
+// A per-user folder for runtime files (the application icon): $XDG_RUNTIME_DIR
 // when it names an existing folder of this user's, else the local data folder.
 Result<std::filesystem::path> runtime_dir(const std::string& identifier);
 

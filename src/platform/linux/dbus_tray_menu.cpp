@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/linux/dbus_call_answer.h"
+
 namespace kinetta {
 namespace {
 
@@ -94,12 +96,9 @@ class LibDbusTrayMenu final : public DbusTrayMenu {
     }
 
     static void on_probe_answer(GObject* bus, GAsyncResult* result, gpointer user_data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            g_error_free(error);
-            return;
-        }
+        const auto answer = finish_dbus_call(bus, result);
+        if (!answer) return;
+        auto [reply, error] = *answer;
         auto* self = static_cast<LibDbusTrayMenu*>(user_data);
         self->probe_in_flight_ = false;
         if (!reply) {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/linux/dbus_call_answer.h"
+
 namespace kinetta {
 namespace {
 
@@ -30,22 +32,6 @@ constexpr const char* item_xml = R"xml(<node>
     <property name="Menu" type="o" access="read"/>
   </interface>
 </node>)xml";
-
-// A call's reply or error; nothing when the call was cancelled because the item went away.
-struct CallAnswer {
-    GVariant* reply;
-    GError* error;
-};
-
-std::optional<CallAnswer> finish_call(GObject* bus, GAsyncResult* result) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        g_error_free(error);
-        return std::nullopt;
-    }
-    return CallAnswer{reply, error};
-}
 
 class GdbusStatusNotifierItem final : public StatusNotifierItem {
   public:
@@ -124,7 +110,7 @@ class GdbusStatusNotifierItem final : public StatusNotifierItem {
     }
 
     static void on_registered(GObject* bus, GAsyncResult* result, gpointer user_data) {
-        const auto answer = finish_call(bus, result);
+        const auto answer = finish_dbus_call(bus, result);
         if (!answer) return;
         auto [reply, error] = *answer;
         auto* self = static_cast<GdbusStatusNotifierItem*>(user_data);
@@ -145,7 +131,7 @@ class GdbusStatusNotifierItem final : public StatusNotifierItem {
     }
 
     static void on_host_answer(GObject* bus, GAsyncResult* result, gpointer user_data) {
-        const auto answer = finish_call(bus, result);
+        const auto answer = finish_dbus_call(bus, result);
         if (!answer) return;
         auto [reply, error] = *answer;
         auto* self = static_cast<GdbusStatusNotifierItem*>(user_data);
