@@ -9,17 +9,11 @@
 #include <optional>
 
 #include "main/command_handler.h"
-#include "main/fake_host_events.h"
 #include "main/notification_monitor.h"
-#include "main/scheduler.h"
-#include "main/scheduler_thread.h"
+#include "main/reminder_harness.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/libnotify_notifier.h"
 #include "platform/linux/thread_pool_task_runner.h"
-#include "support/fake_audio_player.h"
-#include "support/fake_clock.h"
-#include "support/fake_file_system.h"
-#include "support/fake_speech_engine.h"
 #include "support/unused_commands.h"
 
 namespace kinetta::testing {
@@ -194,26 +188,16 @@ TEST_F(StalledNotificationService, ANotificationAnsweredAsSilentDoesNotShowWhenT
 // The confirmation as the program runs it: the page's command goes to a task
 // and is answered on the main loop, which goes on turning meanwhile.
 TEST_F(StalledNotificationService, TheMainLoopTurnsWhileAConfirmationWaitsForTheService) {
-    FakeClock clock{1'000'000};
-    FakeFileSystem files;
-    FakeSpeechEngine engine;
-    FakeAudioPlayer player;
-    VoiceLocks locks;
-    ReminderVoice voice{std::filesystem::path("/data"), files, engine, player, locks};
+    ReminderHarness h;
     auto notifier =
         create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png", "nz.tarnwick.kinettaapp",
                                   std::chrono::milliseconds(300));
-    const ReminderServices services{clock, voice, *notifier};
-    Scheduler scheduler;
-    ASSERT_TRUE(schedule_reminder(scheduler, services, 1'000'000.0, "Stalled", "Ten.", false,
-                                  std::nullopt, std::string("token-1"))
-                    .ok());
-    FakeHostEvents events;
-    {
-        std::lock_guard<std::mutex> lock(scheduler.mutex);
-        release_due_reminder(scheduler.state, clock, events);
-    }
-    ASSERT_EQ(events.emitted().size(), 1u);
+    const ReminderServices services{h.clock, h.voice, *notifier};
+    ScheduleCall call = due_at(1'000'000);
+    call.title = "Stalled";
+    schedule(call)(h);
+    look()(h);
+    ASSERT_EQ(h.events.emitted().size(), 1u);
 
     struct Confirming final : UnusedCommands {
         Scheduler& scheduler;
@@ -224,7 +208,7 @@ TEST_F(StalledNotificationService, TheMainLoopTurnsWhileAConfirmationWaitsForThe
             if (!confirmed) return make_error(confirmed.error());
             return nlohmann::json(confirmed.value());
         }
-    } commands(scheduler, services);
+    } commands(h.scheduler, services);
     ThreadPoolTaskRunner tasks;
     GlibMainLoop main_loop;
     PendingAnswers pending;
