@@ -18,14 +18,16 @@ class StatusNotifierTray final : public Tray {
           settings_(std::move(settings)),
           icon_(application_icon(identifier, settings_.icon_png)) {
         // Connecting waits for the bus daemon's answer, off the main loop: a
-        // daemon that has stopped must not hold the window.
-        g_bus_get(G_BUS_TYPE_SESSION, connecting_, on_bus, this);
+        // daemon that has stopped must not hold the window. Not cancelled
+        // when the tray goes, as that would fail the connection the whole
+        // process shares, which others may be waiting for too.
+        bus_request_ = new BusRequest{this};
+        g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, bus_request_);
         item_timer_ = g_timeout_add(static_cast<guint>(item_limit.count()), on_item_late, this);
     }
 
     ~StatusNotifierTray() override {
-        g_cancellable_cancel(connecting_);
-        g_object_unref(connecting_);
+        if (bus_request_) bus_request_->tray = nullptr;
         if (item_timer_) g_source_remove(item_timer_);
         item_.reset();
         menu_.reset();
@@ -33,14 +35,23 @@ class StatusNotifierTray final : public Tray {
     }
 
   private:
+    // Where the bus's answer goes: the tray, or nowhere once it has gone.
+    struct BusRequest {
+        StatusNotifierTray* tray;
+    };
+
     static void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
+        auto* request = static_cast<BusRequest*>(user_data);
+        StatusNotifierTray* self = request->tray;
+        delete request;
         GError* error = nullptr;
         GDBusConnection* bus = g_bus_get_finish(result, &error);
-        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            g_error_free(error);
-            return;  // the tray has gone
+        if (!self) {
+            if (bus) g_object_unref(bus);
+            g_clear_error(&error);
+            return;
         }
-        auto* self = static_cast<StatusNotifierTray*>(user_data);
+        self->bus_request_ = nullptr;
         if (!bus) {
             g_warning("No session bus for the tray icon: %s", error->message);
             g_error_free(error);
@@ -87,7 +98,7 @@ class StatusNotifierTray final : public Tray {
     std::string identifier_;
     TraySettings settings_;
     std::string icon_;
-    GCancellable* connecting_ = g_cancellable_new();
+    BusRequest* bus_request_ = nullptr;  // owned by the request until it is answered
     guint item_timer_ = 0;
     bool item_shown_ = false;
     GDBusConnection* bus_ = nullptr;
