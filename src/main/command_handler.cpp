@@ -4,6 +4,7 @@
 
 #include "google_auth/google_sign_in.h"
 #include "main/command_arguments.h"
+#include "main/scheduler.h"
 #include "voice/voice_texts.h"
 
 namespace kinetta {
@@ -64,8 +65,6 @@ Result<Json> run_prepare_reminder_voice(const CommandArguments& args, ProgramCom
 Result<Json> run_inline(ProgramCommand command, const CommandArguments& args,
                         ProgramCommands& commands) {
     switch (command) {
-        case ProgramCommand::confirm_reminder:
-            return run_confirm_reminder(args, commands);
         case ProgramCommand::schedule_reminder:
             return run_schedule_reminder(args, commands);
         case ProgramCommand::stop_reminder_voice:
@@ -78,15 +77,39 @@ Result<Json> run_inline(ProgramCommand command, const CommandArguments& args,
     return make_error("not an inline command");
 }
 
+// Each may wait on something outside the program: the browser, speech
+// synthesis, the notification service.
+Result<Json> run_task(ProgramCommand command, const CommandArguments& args,
+                      ProgramCommands& commands) {
+    switch (command) {
+        case ProgramCommand::google_sign_in:
+            return commands.google_sign_in();
+        case ProgramCommand::prepare_reminder_voice:
+            return run_prepare_reminder_voice(args, commands);
+        case ProgramCommand::confirm_reminder:
+            return run_confirm_reminder(args, commands);
+        default:
+            break;
+    }
+    return make_error("not a task command");
+}
+
 bool runs_as_task(ProgramCommand command) {
     return command == ProgramCommand::google_sign_in ||
-           command == ProgramCommand::prepare_reminder_voice;
+           command == ProgramCommand::prepare_reminder_voice ||
+           command == ProgramCommand::confirm_reminder;
 }
 
 // What a task command answers when no thread can be had to run it.
 std::string no_thread_text(ProgramCommand command) {
-    return command == ProgramCommand::google_sign_in ? sign_in_start_failed_text
-                                                     : voice_texts::speech_failed;
+    switch (command) {
+        case ProgramCommand::google_sign_in:
+            return sign_in_start_failed_text;
+        case ProgramCommand::confirm_reminder:
+            return reminder_state_unavailable_error();
+        default:
+            return voice_texts::speech_failed;
+    }
 }
 
 }  // namespace
@@ -134,9 +157,7 @@ bool handle_commands(CommandRequest& request, const AnswerChannel& answer,
         runners.tasks.spawn([owned, answer_id, command = *command, &commands = runners.commands,
                              &main_loop = runners.main_loop, &pending = runners.pending] {
             const CommandArguments args(owned->command, owned->payload);
-            Result<Json> result = command == ProgramCommand::google_sign_in
-                                      ? commands.google_sign_in()
-                                      : run_prepare_reminder_voice(args, commands);
+            Result<Json> result = run_task(command, args, commands);
             main_loop.post([&pending, answer_id, result = std::move(result)] {
                 pending.answer(answer_id, CommandAnswer::from(result));
             });

@@ -1,8 +1,8 @@
 #pragma once
 // The program's six page commands, with their arguments already read. Each
 // answers its JSON value or an error text that the page shows as it stands.
-// The inline ones run on the main thread; google_sign_in and
-// prepare_reminder_voice run on a task thread.
+// The inline ones run on the main thread; google_sign_in,
+// prepare_reminder_voice and confirm_reminder run on a task thread.
 
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -118,6 +118,9 @@ Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services
     const Reminder reminder = std::move(*due);
     due.reset();
     if (now > state.state.confirm_deadline_ms || !allow) return false;
+    // The hand-over may wait for a stalled service: the reminder thread and
+    // the other commands go on meanwhile.
+    lock->unlock();
 
     if (auto shown = services.notifier.show(notification_for(reminder)); !shown) {
         return make_error(shown.error());

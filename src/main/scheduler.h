@@ -59,7 +59,8 @@ Status schedule_reminder(Scheduler& state, const ReminderServices& services,
 
 // Delivers the due reminder when the token matches, the confirmation window
 // is open and the page allows it: true when the notification was handed over
-// (and the voice started).
+// (and the voice started). The state is released once the reminder is taken
+// from it, before the hand-over, which may wait for the notification service.
 Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services,
                               const std::string& confirmation, bool allow);
 

@@ -1,7 +1,8 @@
 #pragma once
 // Desktop notifications. show() hands the notification over to the desktop
 // and answers whether it was taken, waiting no longer than a short, fixed
-// time; what happens to it after the hand-over is not reported back.
+// time; what happens to it after the hand-over is not reported back. One
+// answered as not taken never shows afterwards.
 
 #include <optional>
 #include <string>

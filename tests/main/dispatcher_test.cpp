@@ -175,7 +175,6 @@ struct InlineCase {
 
 TEST_F(DispatcherTest, InlineCommandsAnswerExactlyAndRunOnlyWithReadableArguments) {
     const std::string schedule = "schedule_reminder";
-    const std::string confirm = "confirm_reminder";
     const std::vector<InlineCase> cases = {
         {"stop with no arguments", "stop_reminder_voice", Json::object(), ok(nullptr),
          Json(nullptr)},
@@ -227,17 +226,6 @@ TEST_F(DispatcherTest, InlineCommandsAnswerExactlyAndRunOnlyWithReadableArgument
          error(invalid(schedule, "dueMs",
                        "command schedule_reminder expected a value for key dueMs but the IPC "
                        "call used a bytes payload")),
-         std::nullopt},
-        {"confirm with both arguments", confirm, Json{{"confirmation", "tok"}, {"allow", false}},
-         ok(true), Json{{"confirmation", "tok"}, {"allow", false}}},
-        {"allow missing", confirm, Json{{"confirmation", "tok"}},
-         error(invalid(confirm, "allow", "command confirm_reminder missing required key allow")),
-         std::nullopt},
-        {"allow as text", confirm, Json{{"confirmation", "tok"}, {"allow", "true"}},
-         error(invalid(confirm, "allow", "invalid type: string \"true\", expected a boolean")),
-         std::nullopt},
-        {"confirmation as a number", confirm, Json{{"confirmation", 1.5}, {"allow", true}},
-         error(invalid(confirm, "confirmation", "invalid type: number 1.5, expected a string")),
          std::nullopt},
         {"preview with a file name", "preview_reminder_voice", Json{{"fileName", "a.wav"}},
          ok(nullptr), Json{{"fileName", "a.wav"}}},
@@ -291,6 +279,8 @@ TEST_F(DispatcherTest, CommandFailureReachesThePageAsItsText) {
               error("Reminder is too long"));
 }
 
+// Each may wait on something outside the program (confirm_reminder on the
+// notification service): the main thread only hands it over.
 TEST_F(DispatcherTest, TaskCommandsReadArgumentsOnTheTaskAndAnswerOnTheMainLoop) {
     struct TaskCase {
         std::string command;
@@ -298,7 +288,21 @@ TEST_F(DispatcherTest, TaskCommandsReadArgumentsOnTheTaskAndAnswerOnTheMainLoop)
         CommandAnswer expected;
         bool runs;
     };
+    const std::string confirm = "confirm_reminder";
     const std::vector<TaskCase> cases = {
+        {confirm, {{"confirmation", "tok"}, {"allow", false}}, ok(true), true},
+        {confirm,
+         {{"confirmation", "tok"}},
+         error(invalid(confirm, "allow", "command confirm_reminder missing required key allow")),
+         false},
+        {confirm,
+         {{"confirmation", "tok"}, {"allow", "true"}},
+         error(invalid(confirm, "allow", "invalid type: string \"true\", expected a boolean")),
+         false},
+        {confirm,
+         {{"confirmation", 1.5}, {"allow", true}},
+         error(invalid(confirm, "confirmation", "invalid type: number 1.5, expected a string")),
+         false},
         {"prepare_reminder_voice", {{"text", "Time to move"}}, ok("voice.wav"), true},
         {"prepare_reminder_voice", Json::object(),
          error(invalid("prepare_reminder_voice", "text",
@@ -313,6 +317,7 @@ TEST_F(DispatcherTest, TaskCommandsReadArgumentsOnTheTaskAndAnswerOnTheMainLoop)
         dispatcher_.dispatch(request(c.command, c.payload), answers.channel());
         EXPECT_TRUE(answers.received.empty());
         ASSERT_EQ(tasks_.tasks.size(), 1u);
+        EXPECT_TRUE(commands_.calls.empty()) << "nothing runs on the main thread";
 
         tasks_.run_all();
         EXPECT_EQ(commands_.calls.size(), c.runs ? 1u : 0u);
@@ -329,6 +334,7 @@ TEST_F(DispatcherTest, ATaskThatGetsNoThreadIsAnsweredAtOnceWithTheCommandsFailu
     const std::vector<std::pair<std::string, CommandAnswer>> cases = {
         {"prepare_reminder_voice", error(voice_texts::speech_failed)},
         {"google_sign_in", error("Unable to start Google sign-in. Please try again.")},
+        {"confirm_reminder", error("Reminder state unavailable")},
     };
     for (const auto& [command, expected] : cases) {
         SCOPED_TRACE(command);

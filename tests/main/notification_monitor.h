@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kinetta::testing {
 
@@ -55,6 +56,12 @@ class NotificationMonitor {
 
     bool monitoring() const { return monitoring_; }
 
+    // The titles of every notification sent so far, in order.
+    std::vector<std::string> summaries() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return summaries_;
+    }
+
     std::future<ReceivedNotification> next() {
         std::lock_guard<std::mutex> lock(mutex_);
         waiting_ = std::promise<ReceivedNotification>();
@@ -99,6 +106,7 @@ class NotificationMonitor {
         g_variant_iter_free(actions);
         g_variant_iter_free(hints);
         std::lock_guard<std::mutex> lock(mutex_);
+        summaries_.push_back(received.summary);
         try {
             waiting_.set_value(std::move(received));
         } catch (const std::future_error&) {
@@ -110,6 +118,7 @@ class NotificationMonitor {
     bool monitoring_ = false;
     std::mutex mutex_;
     std::promise<ReceivedNotification> waiting_;
+    std::vector<std::string> summaries_;
 };
 
 }  // namespace kinetta::testing

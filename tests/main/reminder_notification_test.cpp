@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
+#include "main/command_handler.h"
 #include "main/notification_monitor.h"
+#include "main/reminder_harness.h"
+#include "platform/linux/glib_main_loop.h"
 #include "platform/linux/libnotify_notifier.h"
+#include "platform/linux/thread_pool_task_runner.h"
+#include "support/unused_commands.h"
 
 namespace kinetta::testing {
 namespace {
@@ -119,6 +126,20 @@ class StalledNotificationService : public ReminderNotification {
     void stall() { ASSERT_EQ(kill(daemon_, SIGSTOP), 0); }
     void resume() { ASSERT_EQ(kill(daemon_, SIGCONT), 0); }
 
+    // Once the service answers again, a new notification gets through (the
+    // hand-over left waiting ends first) and arrives: whatever the notifier
+    // was still doing for earlier ones has reached the bus by then.
+    void show_once_the_service_answers(Notifier& notifier, const std::string& title) {
+        auto arrived = monitor_->next();
+        bool taken = false;
+        for (int attempt = 0; attempt < 50 && !taken; ++attempt) {
+            taken = notifier.show({title, "Shown.", std::nullopt, true}).ok();
+        }
+        EXPECT_TRUE(taken);
+        ASSERT_EQ(arrived.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(arrived.get().summary, title);
+    }
+
     pid_t daemon_ = 0;
 };
 
@@ -140,17 +161,85 @@ TEST_F(StalledNotificationService, CostsNoThreadPerNotificationAndAnswersThatItI
     }
     EXPECT_LE(most_threads, threads_before + 1);
 
-    // Once the service answers again, so does the notifier: the hand-over
-    // left waiting ends first, then a new one gets through.
+    // Once the service answers again, so does the notifier.
     resume();
-    auto arrived = monitor_->next();
-    bool taken = false;
-    for (int attempt = 0; attempt < 50 && !taken; ++attempt) {
-        taken = notifier->show({"After", "Shown.", std::nullopt, true}).ok();
-    }
-    EXPECT_TRUE(taken);
-    ASSERT_EQ(arrived.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(arrived.get().summary, "After");
+    show_once_the_service_answers(*notifier, "After");
+}
+
+// Told that the notification failed, the user must not get it when the
+// service wakes: it never reaches the service.
+TEST_F(StalledNotificationService, ANotificationAnsweredAsSilentDoesNotShowWhenTheServiceWakes) {
+    auto notifier =
+        create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png", "nz.tarnwick.kinettaapp",
+                                  std::chrono::milliseconds(200));
+    ASSERT_TRUE(notifier->show({"Before", "Taken.", std::nullopt, true}).ok());
+
+    stall();
+    const Status shown = notifier->show({"Given up", "Ten.", std::nullopt, true});
+    ASSERT_FALSE(shown.ok());
+    EXPECT_EQ(shown.error(), kNotificationServiceSilentText);
+
+    resume();
+    show_once_the_service_answers(*notifier, "After");
+    const auto sent = monitor_->summaries();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "Given up"), 0);
+}
+
+// The confirmation as the program runs it: the page's command goes to a task
+// and is answered on the main loop, which goes on turning meanwhile.
+TEST_F(StalledNotificationService, TheMainLoopTurnsWhileAConfirmationWaitsForTheService) {
+    ReminderHarness h;
+    auto notifier =
+        create_libnotify_notifier("Kinetta", "/run/kinetta-icon.png", "nz.tarnwick.kinettaapp",
+                                  std::chrono::milliseconds(300));
+    const ReminderServices services{h.clock, h.voice, *notifier};
+    ScheduleCall call = due_at(1'000'000);
+    call.title = "Stalled";
+    schedule(call)(h);
+    look()(h);
+    ASSERT_EQ(h.events.emitted().size(), 1u);
+
+    struct Confirming final : UnusedCommands {
+        Scheduler& scheduler;
+        const ReminderServices& services;
+        Confirming(Scheduler& s, const ReminderServices& r) : scheduler(s), services(r) {}
+        Result<nlohmann::json> confirm_reminder(const std::string& token, bool allow) override {
+            auto confirmed = kinetta::confirm_reminder(scheduler, services, token, allow);
+            if (!confirmed) return make_error(confirmed.error());
+            return nlohmann::json(confirmed.value());
+        }
+    } commands(h.scheduler, services);
+    ThreadPoolTaskRunner tasks;
+    GlibMainLoop main_loop;
+    PendingAnswers pending;
+
+    stall();
+    std::optional<CommandAnswer> answer;
+    CommandRequest request;
+    request.command = "confirm_reminder";
+    request.payload = nlohmann::json{{"confirmation", "token-1"}, {"allow", true}};
+    ASSERT_TRUE(handle_commands(request, [&](CommandAnswer given) { answer = std::move(given); },
+                                {commands, tasks, main_loop, pending}));
+    EXPECT_FALSE(answer.has_value()) << "answered before the main loop turned";
+
+    int turns_while_waiting = 0;
+    const guint ticker = g_timeout_add(
+        10,
+        [](gpointer turns) {
+            ++*static_cast<int*>(turns);
+            return gboolean(G_SOURCE_CONTINUE);
+        },
+        &turns_while_waiting);
+    for (int turn = 0; turn < 3000 && !answer; ++turn) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(ticker);
+    ASSERT_TRUE(answer.has_value()) << "never answered";
+    EXPECT_GT(turns_while_waiting, 0);
+    EXPECT_EQ(*answer, CommandAnswer::failure(std::string(kNotificationServiceSilentText)));
+
+    resume();
+    show_once_the_service_answers(*notifier, "After");
+    const auto sent = monitor_->summaries();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "Stalled"), 0);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <condition_variable>
+#include <future>
 #include <limits>
 
 #include "main/reminder_harness.h"
@@ -281,6 +283,57 @@ TEST(ConfirmReminder, AVoiceThatFailsToPlayAnswersTheFixedTextAfterTheNotificati
     EXPECT_EQ(h.notifier.shown.size(), 1u);
     expect_state(std::nullopt, std::nullopt)(h);
     confirm("token-1", true, false)(h);
+}
+
+// Waits in show() until the test lets it go, as a stalled service holds the
+// hand-over.
+class HeldNotifier final : public Notifier {
+  public:
+    Status show(const Notification&) override {
+        std::unique_lock lock(mutex_);
+        showing_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        return ok_status();
+    }
+
+    // A guard against a hang, not a timing.
+    bool wait_until_showing() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return showing_; });
+    }
+
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool showing_ = false;
+    bool released_ = false;
+};
+
+TEST(ConfirmReminder, TheHandOverDoesNotHoldTheReminderState) {
+    ReminderHarness h;
+    schedule(due_at(now))(h);
+    look()(h);
+    HeldNotifier held;
+    const ReminderServices services{h.clock, h.voice, held};
+    auto confirming = std::async(std::launch::async, [&] {
+        return confirm_reminder(h.scheduler, services, "token-1", true);
+    });
+    ASSERT_TRUE(held.wait_until_showing());
+    const bool state_free = h.scheduler.mutex.try_lock();
+    if (state_free) h.scheduler.mutex.unlock();
+    held.release();
+    EXPECT_TRUE(state_free) << "the reminder state stayed locked during the hand-over";
+    const auto delivered = confirming.get();
+    ASSERT_TRUE(delivered.ok()) << delivered.error();
+    EXPECT_TRUE(delivered.value());
+    expect_state(std::nullopt, std::nullopt)(h);
 }
 
 TEST(ConfirmReminder, DeliveringLeavesTheVoiceFileProtected) {

@@ -8,11 +8,17 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/private_bus_daemon.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <gdk/gdkx.h>
@@ -320,14 +326,15 @@ struct TrayTest : ::testing::Test {
 
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
 
-    void start_tray() {
+    void start_tray(std::chrono::milliseconds item_limit = kTrayItemLimit) {
         TraySettings settings;
         settings.tooltip = "Kinetta \u2014 movement reminders";
         settings.menu = menu_items;
         settings.icon_png = small_png();
         settings.on_menu = [this](const std::string& id) { chosen.push_back(id); };
         settings.on_activate = [this] { ++activations; };
-        auto made = make_status_notifier_tray("org.kinetta.TrayTest", std::move(settings));
+        auto made =
+            make_status_notifier_tray("org.kinetta.TrayTest", std::move(settings), item_limit);
         ASSERT_TRUE(made) << made.error();
         tray = std::move(made).value();
     }
@@ -491,6 +498,55 @@ TEST_F(TrayTest, AWatcherWithoutAHostLeavesTheOlderTrayUntilAHostComes) {
 
     watcher.announce_host();
     EXPECT_TRUE(run_until([&] { return !xembed.icon_shown(); }));
+}
+
+// Resumes a stopped process once a generous time has passed, so that a test
+// held by it still ends; says whether it had to.
+class ResumeGuard {
+  public:
+    explicit ResumeGuard(pid_t stopped)
+        : thread_([this, stopped] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
+                  fired_ = true;
+                  kill(stopped, SIGCONT);
+              }
+          }) {}
+
+    ~ResumeGuard() { end(); }
+
+    // True when the guard had to resume the process.
+    bool end() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
+
+TEST_F(TrayTest, AStoppedSessionBusHoldsNothingAndTheOlderTrayStandsIn) {
+    testing::PrivateBusDaemon bus;  // this process's session bus from now on
+    ASSERT_TRUE(bus.running()) << "the bus daemon did not start";
+    FakeXEmbedTray xembed;
+    ASSERT_EQ(kill(bus.pid(), SIGSTOP), 0);
+    ResumeGuard guard(bus.pid());
+
+    start_tray(std::chrono::milliseconds(300));
+    EXPECT_TRUE(run_until([&] { return xembed.icon_shown(); }));
+    EXPECT_FALSE(guard.end()) << "the tray waited for the stopped bus";
+    click_icon(xembed, 1);
+    EXPECT_TRUE(run_until([&] { return activations == 1; }));
+    tray.reset();
 }
 
 }  // namespace

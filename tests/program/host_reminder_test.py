@@ -54,6 +54,27 @@ window.__knt = {
 };
 """
 
+# Confirms a reminder due now while the notification service answers nothing,
+# and stops the voice while the confirmation waits.
+STALLED_CONFIRMATION = """
+for (let attempt = 0; attempt < 10; attempt++) {
+  const token = crypto.randomUUID();
+  const due = window.__knt.due(token, 5000);
+  await window.__knt.call('schedule_reminder',
+    { dueMs: Date.now(), title: 'Stalled', body: 'Never shown', sound: false, voiceFile: null, confirmation: token });
+  if (!(await due)) continue;
+  let confirmed = null;
+  const confirming = window.__knt.call('confirm_reminder', { confirmation: token, allow: true })
+    .then((value) => { confirmed = { value }; }, (e) => { confirmed = { error: e.message }; });
+  await window.__knt.call('stop_reminder_voice', {});
+  const answered_meanwhile = confirmed === null;
+  await confirming;
+  if (confirmed.value === false) continue;
+  return { confirmed, answered_meanwhile };
+}
+throw new Error('the reminder never fell due');
+"""
+
 
 def add_page_helpers(session):
     """Waits for the started page, then gives it PAGE_HELPERS."""
@@ -115,6 +136,23 @@ def main(program, artifacts):
         assert shown["hints"].get("suppress-sound") is True, shown
         voice_file = os.path.join(home, "data", "nz.tarnwick.kinettaapp", "reminder-voice", spoken["file"])
         assert os.path.getsize(voice_file) > 44, voice_file
+
+        # A notification service that has stopped: the page is told so, other
+        # commands are answered meanwhile, and once the service answers again
+        # the notification it was sent too late never shows.
+        notifications.hold()
+        try:
+            stalled = run_async(session, STALLED_CONFIRMATION)
+        finally:
+            notifications.release()
+        assert stalled.get("error") is None, stalled
+        assert stalled["confirmed"] == {"error": "The notification service does not answer"}, stalled
+        assert stalled["answered_meanwhile"], "the window waited for the notification service"
+        after = run_async(session, "return await window.__knt.remind('After', 'Shown again', false, null);")
+        assert after["confirmed"] is True, after
+        # The host sends notifications in turn: a late one would have come first.
+        wait_for("the next notification", lambda: notifications.shown[-1]["summary"] == "After")
+        assert "Stalled" not in [shown["summary"] for shown in notifications.shown], notifications.shown
 
         refused = run_async(session, "return await window.__knt.call('schedule_reminder', { dueMs: Date.now(), body: 'b', sound: false });")
         assert refused == {"error": "invalid args `title` for command `schedule_reminder`: command schedule_reminder missing required key title"}, refused

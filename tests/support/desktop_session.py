@@ -198,6 +198,7 @@ class NotificationServer:
 
     def __init__(self):
         self.shown = []  # dicts: app, summary, body, icon, hints
+        self._held = None  # calls left unanswered while the service is held
         self._ready = threading.Event()
         threading.Thread(target=self._run, daemon=True).start()
         if not self._ready.wait(10):
@@ -206,10 +207,29 @@ class NotificationServer:
     def _run(self):
         bus = Gio.bus_get_sync(Gio.BusType.SESSION)
         info = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML).interfaces[0]
-        bus.register_object("/org/freedesktop/Notifications", info, self._on_call, None, None)
+        bus.register_object("/org/freedesktop/Notifications", info, self._receive, None, None)
         Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications",
                                        Gio.BusNameOwnerFlags.NONE, lambda *a: self._ready.set(), None)
         GLib.MainLoop().run()
+
+    def hold(self):
+        """From now on leaves every call unanswered, as a daemon that has stopped."""
+        self._held = []
+
+    def release(self):
+        """Answers the calls held, in order, and every later one at once."""
+        def answer_held():
+            held, self._held = self._held or [], None
+            for call in held:
+                self._on_call(*call)
+            return False
+        GLib.idle_add(answer_held)
+
+    def _receive(self, *call):
+        if self._held is not None:
+            self._held.append(call)
+        else:
+            self._on_call(*call)
 
     def _on_call(self, connection, sender, path, interface, method, params, invocation):
         if method == "GetCapabilities":

@@ -12,8 +12,10 @@ namespace kinetta {
 
 struct BoundedWorker::State {
     struct Job {
-        std::function<Status()> work;
+        BoundedWorker::Job work;
+        std::function<void()> after_caller_left;
         std::optional<Status> result;
+        bool caller_left = false;
     };
 
     std::mutex mutex;
@@ -35,12 +37,25 @@ void BoundedWorker::work(std::shared_ptr<State> state, std::string name) {
         state->queue.pop_front();
         state->busy = true;
         lock.unlock();
-        Status status = job->work();
+        const std::function<bool()> caller_waits = [&state, &job] {
+            std::lock_guard waiting(state->mutex);
+            return !job->caller_left;
+        };
+        Status status = job->work(caller_waits);
         job->work = nullptr;
         lock.lock();
+        // Decided under the lock: either the caller takes the status, or it
+        // has left and what the job did is undone.
         job->result = std::move(status);
-        state->busy = false;
+        auto undo = std::move(job->after_caller_left);
+        job->after_caller_left = nullptr;
+        const bool caller_left = job->caller_left;
         state->changed.notify_all();
+        lock.unlock();
+        if (caller_left && undo) undo();
+        undo = nullptr;
+        lock.lock();
+        state->busy = false;
     }
 }
 
@@ -65,9 +80,10 @@ BoundedWorker::~BoundedWorker() {
     }
 }
 
-std::optional<Status> BoundedWorker::run(std::function<Status()> job,
-                                         std::chrono::milliseconds limit) {
-    auto queued = std::make_shared<State::Job>(State::Job{std::move(job), std::nullopt});
+std::optional<Status> BoundedWorker::run(Job job, std::chrono::milliseconds limit,
+                                         std::function<void()> after_caller_left) {
+    auto queued = std::make_shared<State::Job>(
+        State::Job{std::move(job), std::move(after_caller_left), std::nullopt, false});
     std::unique_lock lock(state_->mutex);
     if (!thread_.joinable()) {
         try {
@@ -81,6 +97,7 @@ std::optional<Status> BoundedWorker::run(std::function<Status()> job,
     if (state_->changed.wait_for(lock, limit, [&] { return queued->result.has_value(); })) {
         return std::move(queued->result);
     }
+    queued->caller_left = true;
     // Still waiting behind a stalled job: withdrawn, so the queue never grows.
     auto& queue = state_->queue;
     queue.erase(std::remove(queue.begin(), queue.end(), queued), queue.end());

@@ -16,6 +16,10 @@ namespace kinetta {
 
 class BoundedWorker {
   public:
+    // A job learns through `caller_waits` whether its caller still waits for
+    // it, so that it can leave undone what nobody wants any more.
+    using Job = std::function<Status(const std::function<bool()>& caller_waits)>;
+
     // The thread starts with the first job and carries `thread_name`.
     explicit BoundedWorker(std::string thread_name);
     // Waits for the thread, unless it is still inside a job nobody waits for.
@@ -26,8 +30,11 @@ class BoundedWorker {
 
     // The job's status, or none when it has not ended within `limit`. A job
     // that has not started by then is dropped; one that has goes on to its
-    // end. When no thread can be started the answer is the system's text.
-    std::optional<Status> run(std::function<Status()> job, std::chrono::milliseconds limit);
+    // end, and `after_caller_left` then runs on the thread, so that what the
+    // job did can be undone. Both are released on the thread once started.
+    // When no thread can be started the answer is the system's text.
+    std::optional<Status> run(Job job, std::chrono::milliseconds limit,
+                              std::function<void()> after_caller_left = {});
 
   private:
     struct State;

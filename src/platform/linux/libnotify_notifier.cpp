@@ -2,6 +2,7 @@
 
 #include <libnotify/notify.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -29,13 +30,49 @@ std::string without_nul(const std::string& text) {
     return out;
 }
 
+// The library sets up its connection to the service lazily, and keeps a list
+// of its notifications, without a lock.
+std::mutex& library_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A notification the service has taken, kept so that it can be withdrawn.
+// Made, closed and released on the notification thread only.
+class TakenNotification {
+  public:
+    ~TakenNotification() {
+        if (!shown_) return;
+        std::lock_guard<std::mutex> lock(library_mutex());
+        g_object_unref(shown_);
+    }
+
+    void keep(NotifyNotification* shown) { shown_ = NOTIFY_NOTIFICATION(g_object_ref(shown)); }
+
+    void withdraw() {
+        if (!shown_) return;
+        std::lock_guard<std::mutex> lock(library_mutex());
+        notify_notification_close(shown_, nullptr);
+    }
+
+  private:
+    NotifyNotification* shown_ = nullptr;
+};
+
 // Runs on the notification thread: the library's calls wait for the
 // service's answer.
 Status hand_to_service(const std::string& icon, const std::string& desktop_entry,
-                       const Notification& notification) {
-    // The library sets up its connection to the service lazily, without a lock.
-    static std::mutex library_mutex;
-    std::lock_guard<std::mutex> lock(library_mutex);
+                       const Notification& notification, const std::function<bool()>& caller_waits,
+                       TakenNotification& taken) {
+    std::lock_guard<std::mutex> lock(library_mutex());
+    // The library stops waiting for an answer after 25 s and loses the id a
+    // later one brings, so a notification its caller has given up on could
+    // no longer be withdrawn. A service that does not answer a question is
+    // not sent the notification, and once the caller has gone, not at all.
+    if (!notify_get_server_info(nullptr, nullptr, nullptr, nullptr)) {
+        return make_error(std::string(kNotificationsUnavailableText));
+    }
+    if (!caller_waits()) return make_error(std::string(kNotificationServiceSilentText));
     // Some servers read the body as markup; the reminder's text is plain.
     const std::string title = without_nul(notification.title);
     gchar* body = g_markup_escape_text(without_nul(notification.body).c_str(), -1);
@@ -48,10 +85,11 @@ Status hand_to_service(const std::string& icon, const std::string& desktop_entry
         notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));
     }
     GError* error = nullptr;
-    const bool taken = notify_notification_show(shown, &error);
+    const bool taken_by_service = notify_notification_show(shown, &error);
     g_clear_error(&error);
+    if (taken_by_service) taken.keep(shown);
     g_object_unref(shown);
-    if (!taken) return make_error(std::string(kNotificationsUnavailableText));
+    if (!taken_by_service) return make_error(std::string(kNotificationsUnavailableText));
     return ok_status();
 }
 
@@ -66,11 +104,15 @@ class LibnotifyNotifier final : public Notifier {
 
     Status show(const Notification& notification) override {
         if (!ready_) return make_error(std::string(kNotificationsUnavailableText));
-        auto answer = worker_.run(
-            [icon = icon_, desktop_entry = desktop_entry_, notification] {
-                return hand_to_service(icon, desktop_entry, notification);
-            },
-            handover_limit_);
+        auto taken = std::make_shared<TakenNotification>();
+        BoundedWorker::Job hand_over = [icon = icon_, desktop_entry = desktop_entry_, notification,
+                                        taken](const std::function<bool()>& caller_waits) {
+            return hand_to_service(icon, desktop_entry, notification, caller_waits, *taken);
+        };
+        // Told that it failed, the caller must not see it after all. Only the
+        // worker's thread holds the notification, and releases it.
+        auto withdraw = [taken = std::move(taken)] { taken->withdraw(); };
+        auto answer = worker_.run(std::move(hand_over), handover_limit_, std::move(withdraw));
         if (!answer) return make_error(std::string(kNotificationServiceSilentText));
         return std::move(*answer);
     }

@@ -18,14 +18,16 @@ inline constexpr std::string_view kNotificationServiceSilentText =
     "The notification service does not answer";
 
 // Long enough for a busy desktop's service; short enough that a stalled one
-// only briefly holds the caller (the window's thread, with the reminder state).
+// only briefly holds the caller (a task thread, the page waiting for its answer).
 inline constexpr std::chrono::milliseconds kNotificationHandoverLimit{2000};
 
 // Desktop notifications through the freedesktop notification service.
 // app_name is the product name; icon an icon name or an absolute image path;
 // desktop_entry the desktop entry's name without ".desktop", which ties the
 // notifications to the application. Create it on the main thread, once.
-// All notifications go to the service from one thread of the notifier's own.
+// All notifications go to the service from one thread of the notifier's own;
+// one that its caller was told had failed never shows: it is not sent, or it
+// is closed as soon as the service answers.
 std::unique_ptr<Notifier> create_libnotify_notifier(
     std::string app_name, std::string icon, std::string desktop_entry,
     std::chrono::milliseconds handover_limit = kNotificationHandoverLimit);
