@@ -6,6 +6,7 @@ import { App } from './App';
 import { createFakeCloud, type FakeCloud } from './testing/fakeCloud';
 import { InMemoryRepository } from './testing/InMemoryRepository';
 import { allowModalDialogs } from './testing/modalDialogs';
+import { settle } from './testing/signedIn';
 import { createTestServices } from './testing/testServices';
 
 beforeAll(allowModalDialogs);
@@ -314,6 +315,36 @@ describe('application shell', () => {
     release();
     await screen.findByRole('heading', { name: 'Hello, you.' });
     expect(cloud.calls).toEqual(['logout']);
+  });
+
+  it.each([
+    ['fails', 'the welcome page'],
+    ['answers', 'the next account'],
+  ] as const)('signs out at once while a save hangs; when the save %s at last, %s hears nothing of it', async (outcome, hearer) => {
+    const { cloud, user } = start();
+    const repository = await signedIn(cloud);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    let answer!: () => void;
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    repository.save = async () => {
+      await answered;
+      if (outcome === 'fails') throw new Error('Unable to reach your account. Check your connection and try again.');
+    };
+    await user.click(screen.getByRole('button', { name: 'Settings' }));
+    await user.click(screen.getByRole('button', { name: 'Save preferences' }));
+    expect(document.querySelector('.topbar .connection')?.textContent).toContain('Saving…');
+
+    await user.click(screen.getAllByRole('button', { name: 'Sign out' })[0]);
+    await screen.findByRole('heading', { name: 'Hello, you.' });
+    if (hearer === 'the next account') await signedIn(cloud, new InMemoryRepository('uid-kim'));
+    await act(async () => {
+      answer();
+      await answered;
+    });
+    await settle();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(statusText()).toBe('');
+    if (hearer === 'the next account') expect(document.querySelector('.topbar .connection')?.textContent).toContain('Your account');
   });
 
   it('shows reminder failures with the saved-but prefix, and reminder error events as they are', async () => {

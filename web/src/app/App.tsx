@@ -21,7 +21,7 @@ export function App({ services }: { services: ShellServices }) {
     setPage(next);
     setVisit((count) => count + 1);
   };
-  const { busy, errorText, statusText, run, isRunning, showError, dismissError } = useBusyRunner();
+  const { busy, errorText, statusText, run, runAhead, isRunning, showError, dismissError } = useBusyRunner();
   const { repository, appState, accountLoad, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
     reloadKey: visit,
     isBusy: isRunning,
@@ -40,7 +40,8 @@ export function App({ services }: { services: ShellServices }) {
     showError,
   });
   const replanReminder = useReminderSync({ syncReminder: services.syncReminder, repository, appState, refreshReminderState, showError });
-  const signIn = useSignInActions(services, runBusy);
+  const signOutRunner: RunBusy = (action, successText) => runAhead(() => reloadingAfter(action), successText);
+  const signIn = useSignInActions(services, runBusy, signOutRunner);
   const signOut = () => void signIn.signOut();
 
   if (!repository || !user) {
