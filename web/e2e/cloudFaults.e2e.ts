@@ -65,6 +65,7 @@ describe('when the document store cannot be reached', () => {
     await browser.context.setOffline(false);
     await page.getByText('Every 50 active minutes').waitFor();
     expect(await page.locator('.account-load').count()).toBe(0);
+    expect(await page.getByRole('alert').filter({ hasText: unreachableText }).count()).toBe(0);
   });
 
   it('gives up a day start that gets no answer and says why', async () => {

@@ -214,29 +214,28 @@ describe('application shell', () => {
       'Your account could not be loaded, so nothing can be changed yet. Kinetta tries again when you return to this window, open a page or come back online.',
     );
     expect(screen.queryByRole('button', { name: 'Start my day' })).toBeNull();
-    await user.click(screen.getByRole('button', { name: 'Log activity' }));
-    const dialog = screen.getByRole('dialog', { name: 'Log activity' });
-    await user.type(within(dialog).getByLabelText('What did you do?'), 'Stairs');
-    const save = within(dialog).getByRole('button', { name: 'Save activity' });
-    expect(save.getAttribute('aria-disabled')).toBe('true');
-    await user.click(save);
-    expect(repository.stored.activities).toEqual([]);
-    await user.click(within(dialog).getByRole('button', { name: 'Close' }));
+    // The heading offers no record it could not save.
+    expect(screen.queryByRole('button', { name: 'Log activity' })).toBeNull();
     const attemptsBefore = attempts;
     await user.click(screen.getByRole('button', { name: 'My moves' }));
     expect(attempts).toBe(attemptsBefore + 1);
     expect(screen.queryByRole('checkbox')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Add a move' })).toBeNull();
+    expect(repository.stored.activities).toEqual([]);
 
     reachable = true;
     await act(async () => void window.dispatchEvent(new Event('online')));
     await screen.findAllByRole('checkbox');
     expect(document.querySelector('.account-load')).toBeNull();
+    // The failed reads' line goes with the first good one.
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Add a move' })).toBeTruthy();
   });
 
   it('opens the new-activity and new-move dialogs from the page heading', async () => {
     const { cloud, user } = start();
     await signedIn(cloud);
-    await user.click(screen.getByRole('button', { name: 'Log activity' }));
+    await user.click(await screen.findByRole('button', { name: 'Log activity' }));
     expect(screen.getByRole('dialog', { name: 'Log activity' })).toBeTruthy();
     await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -342,7 +341,8 @@ describe('application shell', () => {
       await answered;
     });
     await settle();
-    expect(screen.queryByRole('alert')).toBeNull();
+    // The page's own error line, which the welcome page has too.
+    expect(screen.queryByRole('button', { name: 'Dismiss error' })).toBeNull();
     expect(statusText()).toBe('');
     if (hearer === 'the next account') expect(document.querySelector('.topbar .connection')?.textContent).toContain('Your account');
   });

@@ -26,6 +26,7 @@ export function App({ services }: { services: ShellServices }) {
     reloadKey: visit,
     isBusy: isRunning,
     showError,
+    clearError: dismissError,
   });
   const runBusy: RunBusy = (action, successText) => run(() => reloadingAfter(action), successText);
   const today = useTodayView(appState, deviceId, repository !== null);
