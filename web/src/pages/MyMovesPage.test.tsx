@@ -238,6 +238,26 @@ describe('the selection panel', () => {
     expect(modeList()).toHaveProperty('value', 'ordered');
     expect(statusLine()).toBeNull();
   });
+
+  it('keeps an order edited after a refused save when the read that follows shows the stored one', async () => {
+    const { user, repository, services } = await openMoves();
+    await user.selectOptions(modeList(), 'ordered');
+    await user.click(screen.getByRole('button', { name: 'Move EXO cycle earlier' }));
+    const enabled = repository.stored.exercises.filter((move) => move.enabled).reverse();
+    repository.stored.selection = { mode: 'ordered' as const, order: enabled.map((move) => move.id) };
+    repository.holdLoads();
+    await user.click(saveSelectionButton());
+    await waitFor(() => expect(pageAlert()).toBe(conflictText));
+    await waitFor(() => expect(repository.heldLoadCount).toBe(1));
+
+    await user.click(screen.getByRole('button', { name: 'Move Push-ups earlier' }));
+    const edited = orderNames();
+    const syncs = services.syncs.length;
+    await act(async () => repository.releaseLoadAt(0));
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect(orderNames()).toEqual(edited);
+    expect(isDisabled(saveSelectionButton())).toBe(false);
+  });
 });
 
 describe('the move dialog', () => {

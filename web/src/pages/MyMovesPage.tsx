@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import type { AccountWrites } from '../app/accountWrites';
+import { useFormFollowingStore } from '../app/useFormFollowingStore';
 import type { Exercise, ExerciseSelection } from '../domain/records';
 import { CategoryOptions } from './moves/CategoryOptions';
 import { MoveCard } from './moves/MoveCard';
@@ -21,6 +22,7 @@ export interface MyMovesPageProps extends AccountWrites {
 
 export function MyMovesPage({ exercises, selection, busy, onEditMove, repository, runBusy }: MyMovesPageProps) {
   const [filter, setFilter] = useState<MoveFilter>(noFilter);
+  const order = useFormFollowingStore(selectionPanelKey(selection, exercises), busy);
   const groups = groupMoves(exercises, filter);
   const change = (part: Partial<MoveFilter>) => setFilter((current) => ({ ...current, ...part }));
 
@@ -39,10 +41,11 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
         fixed order or give your favourite moves more random priority.
       </p>
       <SelectionPanel
-        key={selectionPanelKey(selection, exercises)}
+        key={order.formKey}
         moves={exercises}
         selection={selection}
         busy={busy}
+        onEdit={order.edited}
         onSave={saveSelection}
       />
       <div className="move-filters">

@@ -18,17 +18,21 @@ export const preferencesSavedText =
   'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
 export const previewUnavailableText = 'Voice preview is unavailable.';
 
-// Made afresh by its owner whenever the stored preferences change, so unsaved
-// edits never outlive a change from the store.
+// Made afresh by its owner when the stored preferences change, unless the user
+// has edited it since (see useFormFollowingStore).
 export interface RhythmPanelProps extends AccountWrites {
   appState: AppState;
   busy: boolean;
+  /** Told of every change the user makes to the form. */
+  onEdit: () => void;
   /** Names the round's move for the example reminder. */
   plannedExercise: ShellServices['plannedExercise'];
 }
 
-export function RhythmPanel({ appState, busy, plannedExercise, repository, runBusy }: RhythmPanelProps) {
+export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repository, runBusy }: RhythmPanelProps) {
   const stored = appState.preferences;
+  // The fields show what the form was made from, even while the store moves on under an edit.
+  const [madeFrom] = useState(stored);
   const [phrase, setPhrase] = useState(() => reminderPhraseId(stored));
   const [custom, setCustom] = useState(() => storedCustomReminder(stored));
   const [previewing, setPreviewing] = useState(false);
@@ -68,11 +72,11 @@ export function RhythmPanel({ appState, busy, plannedExercise, repository, runBu
   return (
     <section className="panel">
       <h2>Your rhythm</h2>
-      <form onSubmit={submit}>
+      <form onSubmit={submit} onChange={onEdit}>
         <label>
           Remind me every{' '}
           <span className="input-suffix">
-            <input name="interval" type="number" min="5" max="240" required defaultValue={stored.intervalMinutes} />
+            <input name="interval" type="number" min="5" max="240" required defaultValue={madeFrom.intervalMinutes} />
             <span>active minutes</span>
           </span>
         </label>
@@ -123,11 +127,11 @@ export function RhythmPanel({ appState, busy, plannedExercise, repository, runBu
           ) : null}
         </div>
         <label className="checkbox">
-          <input name="sound" type="checkbox" defaultChecked={stored.sound === true} />
+          <input name="sound" type="checkbox" defaultChecked={madeFrom.sound === true} />
           Reminder sound
         </label>
         <label className="checkbox">
-          <input name="speak" type="checkbox" defaultChecked={stored.speakReminder === true} />
+          <input name="speak" type="checkbox" defaultChecked={madeFrom.speakReminder === true} />
           Read the phrase and exercise aloud
         </label>
         <p className="small">
