@@ -44,7 +44,7 @@ export function AccountShell(props: AccountShellProps) {
   const { deviceId } = services;
   // Kept while other pages are shown.
   const [activitySearch, setActivitySearch] = useState('');
-  const dialogs = useShellDialogs();
+  const dialogs = useShellDialogs(errorText);
   useKeyboardReturn(busy);
 
   const writes = { repository, runBusy };

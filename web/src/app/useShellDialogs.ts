@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import type { ImportPreview } from '../cloud/cloudContract';
 import type { DayAction } from '../domain/day';
 import type { Activity, Exercise } from '../domain/records';
@@ -10,18 +10,31 @@ export interface OpenDialog<T> {
   close(): void;
 }
 
-function useOpenDialog<T>(): OpenDialog<T> {
+function useOpenDialog<T>(beforeOpen: () => void): OpenDialog<T> {
   const [value, setValue] = useState<T | null>(null);
-  return { value, open: setValue, close: () => setValue(null) };
+  const open = (next: T) => {
+    beforeOpen();
+    setValue(next);
+  };
+  return { value, open, close: () => setValue(null) };
 }
 
-/** The dialogs the shell draws over any page, and what each one has open. */
-export function useShellDialogs() {
-  const dayAction = useOpenDialog<DayAction>();
-  const move = useOpenDialog<Exercise>();
-  const activity = useOpenDialog<Activity>();
-  const importReview = useOpenDialog<ImportPreview>();
-  return { dayAction, move, activity, importReview };
+/**
+ * The dialogs the shell draws over any page, and what each one has open;
+ * `errorTextAtOpen` is the page's error line as it stood when the last one
+ * opened, which is the page's own and not the dialog's.
+ */
+export function useShellDialogs(errorText: string) {
+  // Read and written outside rendering.
+  const errorAtOpen = useRef('');
+  const noteError = () => {
+    errorAtOpen.current = errorText;
+  };
+  const dayAction = useOpenDialog<DayAction>(noteError);
+  const move = useOpenDialog<Exercise>(noteError);
+  const activity = useOpenDialog<Activity>(noteError);
+  const importReview = useOpenDialog<ImportPreview>(noteError);
+  return { dayAction, move, activity, importReview, errorTextAtOpen: () => errorAtOpen.current };
 }
 
 export type ShellDialogs = ReturnType<typeof useShellDialogs>;

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import type { Activity } from '../domain/records';
@@ -31,6 +31,7 @@ async function openActivity(activities: Activity[] = []) {
 
 const rowNames = () => [...document.querySelectorAll('.activity-row strong')].map((row) => row.textContent);
 const totals = () => [...document.querySelectorAll('.totals > span')].map((span) => span.textContent);
+const pageAlert = () => document.querySelector('.content > .message.error > span')?.textContent ?? null;
 const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
 const userClick = (name: RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
@@ -203,6 +204,28 @@ describe('the activity dialog', () => {
     await user.click(screen.getByRole('button', { name: 'Save activity' }));
     expect(repository.stored.activities.map((entry) => entry.id)).toEqual(['a-1']);
     expect(statusLine()).toBeNull();
+  });
+
+  it.each([
+    ['takes the error the dialog showed with it', 'dialog', null],
+    ['leaves an error the page showed before it opened', 'page', 'Unable to reach your account. Check your connection and try again.'],
+  ])('closing it %s', async (_, failing, left) => {
+    const { repository, user, settle } = await openActivity([activity('a-1')]);
+    const unreachable = () => Promise.reject(new Error('Unable to reach your account. Check your connection and try again.'));
+    if (failing === 'page') {
+      repository.load = unreachable;
+      await act(async () => void window.dispatchEvent(new Event('online')));
+      await settle();
+      expect(pageAlert()).toBe(left);
+    }
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    if (failing === 'dialog') {
+      repository.updateActivity = unreachable;
+      await user.click(screen.getByRole('button', { name: 'Save activity' }));
+      expect(within(screen.getByRole('dialog')).getByRole('alert').textContent).toBe('Unable to reach your account. Check your connection and try again.');
+    }
+    await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
+    expect(pageAlert()).toBe(left);
   });
 
   it('keeps the dialog opened while an earlier save still ran, with what was typed in it', async () => {
