@@ -139,6 +139,20 @@ describe('the move library', () => {
     expect(repository.stored.exercises).toEqual([move('own', 'Wall sit, longer', false, { amount: 33 })]);
   });
 
+  it.each([
+    ['the next card beside it', 'Squats', 'Enable Wall sit'],
+    ['the card before it when it was last', 'Wall sit', 'Enable Squats'],
+    ['“Only enabled moves” when its section goes', 'Plank', 'Only enabled moves'],
+  ])('gives the keyboard of a move switched off while only enabled moves are shown to %s', async (_, name, expected) => {
+    const moves = [move('s', 'Squats', true), move('w', 'Wall sit', true), move('p', 'Plank', true, { category: 'Core' })];
+    const { user } = await openMoves(stateWith({ exercises: moves }));
+    await user.click(screen.getByRole('checkbox', { name: 'Only enabled moves' }));
+    screen.getByRole('checkbox', { name: `Enable ${name}` }).focus();
+    await user.keyboard(' ');
+    await waitFor(() => expect(screen.queryByRole('checkbox', { name: `Enable ${name}` })).toBeNull());
+    expect(document.activeElement).toBe(screen.getByRole('checkbox', { name: expected }));
+  });
+
   it('keeps the switches focusable but deaf while a switch is saving', async () => {
     const { user, repository } = await openMoves();
     const release = repository.holdNextSave();

@@ -12,6 +12,9 @@ export { MoveDialog } from './moves/MoveDialog';
 
 export const selectionSavedText = 'Exercise selection saved.';
 
+// Where the keyboard goes when a switched-off move leaves a list of only enabled moves and no card is left beside it.
+const enabledOnlyId = 'moves-enabled-only';
+
 // The user's library: the catalogue with their own changes and moves, by category.
 export interface MyMovesPageProps extends AccountWrites {
   exercises: Exercise[];
@@ -67,6 +70,7 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
         </label>
         <label className="checkbox">
           <input
+            id={enabledOnlyId}
             type="checkbox"
             checked={filter.enabledOnly}
             onChange={(event) => change({ enabledOnly: event.currentTarget.checked })}
@@ -83,7 +87,7 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
             <h2>{category}</h2>
             <span className="small">{moves.length} moves</span>
           </div>
-          <div className="move-grid">
+          <div className="move-grid" data-keyboard-list data-keyboard-return={enabledOnlyId}>
             {moves.map((move) => (
               <MoveCard key={move.id} move={move} busy={busy} onToggle={toggle} onEdit={onEditMove} />
             ))}

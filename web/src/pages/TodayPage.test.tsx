@@ -340,6 +340,40 @@ describe('the due prompt', () => {
   });
 });
 
+describe('the keyboard after the user’s own action', () => {
+  const dueDay = () => stateOnClock({ day: workingDay(0) });
+  const otherDevicesDay = () => stateOnClock({ day: workingDay(0, { reminderDevice: otherDevice }) });
+  const focused = () => (document.activeElement === document.body ? '(page)' : document.activeElement?.textContent);
+
+  it.each([
+    ['Done', dueDay, 'Take a break'],
+    ['Dismiss setup suggestion', () => stateOnClock(), 'Start my day'],
+    ['Use this device for reminders', otherDevicesDay, 'Take a break'],
+  ])('goes from “%s”, which leaves with the action, to the day’s buttons', async (name, initial, expected) => {
+    const { user } = await renderSignedIn(initial());
+    screen.getByRole('button', { name }).focus();
+    await user.keyboard('{Enter}');
+    expect(screen.queryByRole('button', { name })).toBeNull();
+    expect(focused()).toBe(expected);
+  });
+
+  it.each([
+    ['Dismiss setup suggestion', () => stateOnClock()],
+    ['Use this device for reminders', otherDevicesDay],
+  ])('stays where the user pressed while “%s” was saving', async (name, initial) => {
+    const { repository, user, settle } = await renderSignedIn(initial());
+    const release = repository.holdNextSave();
+    screen.getByRole('button', { name }).focus();
+    await user.keyboard('{Enter}');
+    await user.pointer({ keys: '[MouseLeft]', target: document.querySelector('.day-card h2')! });
+    expect(focused()).toBe('(page)');
+    release();
+    await settle();
+    expect(screen.queryByRole('button', { name })).toBeNull();
+    expect(focused()).toBe('(page)');
+  });
+});
+
 describe('the rest of the page', () => {
   it('dismisses the set-up suggestion by saving the preferences, without a status line', async () => {
     const { repository, user } = await renderSignedIn(stateOnClock());
