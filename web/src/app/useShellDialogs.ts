@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import type { ImportPreview } from '../cloud/cloudContract';
 import type { DayAction } from '../domain/day';
 import type { Activity, Exercise } from '../domain/records';
@@ -12,10 +12,11 @@ export interface OpenDialog<T> {
 
 function useOpenDialog<T>(beforeOpen: () => void): OpenDialog<T> {
   const [value, setValue] = useState<T | null>(null);
-  const open = (next: T) => {
+  // The same function on every render: long lists take it and are drawn again only when it changes.
+  const open = useCallback((next: T) => {
     beforeOpen();
     setValue(next);
-  };
+  }, []);
   return { value, open, close: () => setValue(null) };
 }
 
@@ -25,10 +26,12 @@ function useOpenDialog<T>(beforeOpen: () => void): OpenDialog<T> {
  * opened, which is the page's own and not the dialog's.
  */
 export function useShellDialogs(errorText: string) {
-  // Read and written outside rendering.
+  // The error line as last drawn, read when a dialog opens.
+  const errorNow = useRef(errorText);
+  errorNow.current = errorText;
   const errorAtOpen = useRef('');
   const noteError = () => {
-    errorAtOpen.current = errorText;
+    errorAtOpen.current = errorNow.current;
   };
   const dayAction = useOpenDialog<DayAction>(noteError);
   const move = useOpenDialog<Exercise>(noteError);

@@ -1,17 +1,28 @@
 // @vitest-environment jsdom
+import { createElement } from 'react';
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import type { Activity } from '../domain/records';
+import type { IconProps } from '../ui/icons';
 import { activityRows } from './activity/activityRows';
 import { totalsByUnit } from './activity/totalsByUnit';
 import { clockStart, stateOnClock, useFakeClockPerTest } from '../app/testing/fakeClock';
 import { openSignedIn, textOf } from '../app/testing/signedIn';
 
-// Counts how often the lists sort and word their rows.
+// Counts how often the lists sort and word their rows, and how often a row is drawn (each draws one check mark).
 vi.mock('./activity/activityRows', async (original) => {
   const actual = await original<typeof import('./activity/activityRows')>();
   return { ...actual, activityRows: vi.fn(actual.activityRows) };
+});
+const drawn = vi.hoisted(() => ({ checkMarks: 0 }));
+vi.mock('../ui/icons', async (original) => {
+  const actual = await original<typeof import('../ui/icons')>();
+  const CheckIcon = (props: IconProps) => {
+    drawn.checkMarks += 1;
+    return createElement(actual.CheckIcon, props);
+  };
+  return { ...actual, CheckIcon };
 });
 
 useFakeClockPerTest();
@@ -266,12 +277,13 @@ describe('the activity dialog', () => {
 
 describe('a long list of activities', () => {
   it.each(['Activity', 'Today'] as const)(
-    'is sorted and worded once per change of its rows on %s, not when a dialog opens and closes',
+    'is sorted, worded and drawn once per change of its rows on %s, not when a dialog opens and closes',
     async (page) => {
       const many = Array.from({ length: 80 }, (_, n) => activity(`a-${n}`, { name: `Move ${n}`, at: iso(clockStart - (n + 1) * minute) }));
       const { user } = await openSignedIn(page, stateOnClock({ activities: many }));
       expect(document.querySelectorAll('.activity-row')).toHaveLength(80);
       const prepared = vi.mocked(activityRows).mock.calls.length;
+      const checkMarks = drawn.checkMarks;
 
       await user.click(screen.getByRole('button', { name: 'Log activity' }));
       await user.type(field('What did you do?'), 'Not this one');
@@ -279,6 +291,8 @@ describe('a long list of activities', () => {
       await user.click(document.querySelectorAll<HTMLElement>('.activity-row')[7]);
       await user.click(within(screen.getByRole('dialog', { name: 'Edit activity' })).getByRole('button', { name: 'Close' }));
       expect(vi.mocked(activityRows).mock.calls.length).toBe(prepared);
+      // Nor drawn again.
+      expect(drawn.checkMarks).toBe(checkMarks);
 
       await user.click(screen.getByRole('button', { name: 'Log activity' }));
       await user.type(field('What did you do?'), 'Stretch');
