@@ -99,6 +99,23 @@ describe('the day card', () => {
     expect(textOf('.stats article:nth-child(2) strong')).toBe('0h 31mbreaks excluded');
   });
 
+  it.each([
+    ['the move', {}, (amount: string | null) => `Time to move. Kinetta. The chair can wait. Kettlebell swings, ${amount}.`],
+    [
+      'a request for one when none is enabled',
+      { exercises: catalogueCopy().map((m) => ({ ...m, enabled: false })) },
+      () => 'Time to move. Kinetta. The chair can wait. Add a move to get going.',
+    ],
+  ])('announces the prompt with %s through a region that was on the page, empty, before it fell due', async (_, stored, said) => {
+    await renderSignedIn(stateOnClock({ day: workingDay(1000), ...stored }));
+    const region = document.querySelector('[aria-live="assertive"]');
+    expect([region?.textContent, region?.getAttribute('aria-atomic')]).toEqual(['', 'true']);
+    advanceClock(1000);
+    expect(prompt()).not.toBeNull();
+    expect(document.querySelector('[aria-live="assertive"]')).toBe(region);
+    expect(region?.textContent).toBe(said(textOf('.prompt-card .move-amount')));
+  });
+
   it('names the planned move on the very render the reminder falls due, never “Add a move” first', async () => {
     await renderSignedIn(stateOnClock({ day: workingDay(1000) }));
     const seen: string[] = [];
