@@ -31,8 +31,6 @@ export interface RhythmPanelProps extends AccountWrites {
 
 export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repository, runBusy }: RhythmPanelProps) {
   const stored = appState.preferences;
-  // The fields show what the form was made from, even while the store moves on under an edit.
-  const [madeFrom] = useState(stored);
   const [phrase, setPhrase] = useState(() => reminderPhraseId(stored));
   const [custom, setCustom] = useState(() => storedCustomReminder(stored));
   const [previewing, setPreviewing] = useState(false);
@@ -76,7 +74,7 @@ export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repositor
         <label>
           Remind me every{' '}
           <span className="input-suffix">
-            <input name="interval" type="number" min="5" max="240" required defaultValue={madeFrom.intervalMinutes} />
+            <input name="interval" type="number" min="5" max="240" required defaultValue={stored.intervalMinutes} />
             <span>active minutes</span>
           </span>
         </label>
@@ -127,11 +125,11 @@ export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repositor
           ) : null}
         </div>
         <label className="checkbox">
-          <input name="sound" type="checkbox" defaultChecked={madeFrom.sound === true} />
+          <input name="sound" type="checkbox" defaultChecked={stored.sound === true} />
           Reminder sound
         </label>
         <label className="checkbox">
-          <input name="speak" type="checkbox" defaultChecked={madeFrom.speakReminder === true} />
+          <input name="speak" type="checkbox" defaultChecked={stored.speakReminder === true} />
           Read the phrase and exercise aloud
         </label>
         <p className="small">
