@@ -65,21 +65,37 @@ describe('when the document store cannot be reached', () => {
     await browser.context.setOffline(false);
     await page.getByText('Every 50 active minutes').waitFor();
     expect(await page.locator('.account-load').count()).toBe(0);
+    expect(await page.getByRole('alert').filter({ hasText: unreachableText }).count()).toBe(0);
   });
 
-  it('gives up a day start that gets no answer, says why, and Sign out works', async () => {
+  it('gives up a day start that gets no answer and says why', async () => {
     faults.set('firestore', 'hold');
     await startMyDay();
     await accountIndicator().filter({ hasText: 'Saving…' }).waitFor();
     await page.clock.fastForward(31_000);
     await alertWith(unreachableText).waitFor();
     expect(await accountIndicator().textContent()).toBe('Your account');
-
     faults.set('firestore', 'pass');
     await page.getByRole('dialog', { name: 'Start my day' }).getByRole('button', { name: 'Close' }).click();
+  });
+
+  it('signs out at once while a day start hangs, and its end later reaches neither the welcome page nor the next sign-in', async () => {
+    faults.set('firestore', 'hold');
+    await startMyDay();
+    await accountIndicator().filter({ hasText: 'Saving…' }).waitFor();
+    await page.getByRole('dialog', { name: 'Start my day' }).getByRole('button', { name: 'Close' }).click();
     await page.getByRole('button', { name: 'Sign out' }).click();
-    await page.getByRole('heading', { name: 'Hello, you.' }).waitFor();
-    await openSignedIn(page, server.origin, account, false);
+    await page.getByRole('heading', { name: 'Hello, you.' }).waitFor({ timeout: 10_000 });
+
+    // The held start gives up now, after the account has gone; the same page signs in again.
+    await page.clock.fastForward(31_000);
+    faults.set('firestore', 'pass');
+    await page.getByLabel('Email').fill(account.email);
+    await page.getByLabel('Password').fill(account.password);
+    expect(await page.getByRole('alert').count()).toBe(0);
+    await page.locator('.welcome-form .app-button[type=submit]').click();
+    await page.getByRole('button', { name: 'Start my day' }).waitFor();
+    expect(await page.getByRole('alert').count()).toBe(0);
   });
 
   it('answers success for a day start whose answer was lost after it landed', async () => {

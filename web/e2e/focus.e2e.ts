@@ -1,4 +1,5 @@
 import type { Locator, Page } from 'playwright-core';
+import appConfig from '../../app.config.json' with { type: 'json' };
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, type BrowserSession } from './support/chromium';
 import { launchCloud, type DevCloud } from './support/devCloud';
@@ -178,5 +179,61 @@ describe('the keyboard after the user’s own action, in Chromium', () => {
     await dialog.waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Start my day' }).waitFor();
     await expect.poll(() => focused()).toBe('button: Start my day');
+  });
+
+  it('goes from “Dismiss setup suggestion” to the day’s buttons', async () => {
+    await showToday();
+    await pressOn(page.getByRole('button', { name: 'Dismiss setup suggestion' }));
+    await page.locator('.onboarding').waitFor({ state: 'detached' });
+    await expect.poll(() => focused()).toBe('button: Start my day');
+  });
+
+  it('goes from “Use this device for reminders” to the day’s buttons', async () => {
+    await page.clock.fastForward(2 * minute);
+    await other.clock.setSystemTime(await page.evaluate(() => Date.now()));
+    await dayAction(other, 'Start my day', 0);
+    await returnToWindow();
+    const claim = page.getByRole('button', { name: 'Use this device for reminders' });
+    await pressOn(claim);
+    await claim.waitFor({ state: 'detached' });
+    await expect.poll(() => focused()).toBe('button: Take a break');
+  });
+
+  it('goes from a move switched off while only enabled moves are shown to the card beside it, then to the filter', async () => {
+    await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'My moves' }).click();
+    await pressOn(page.getByRole('checkbox', { name: 'Enable Ring push-ups' }), 'Space');
+    await expect.poll(() => page.getByRole('checkbox', { name: 'Enable Ring push-ups' }).isChecked()).toBe(true);
+    await page.getByRole('checkbox', { name: 'Only enabled moves' }).check();
+
+    await pressOn(page.getByRole('checkbox', { name: 'Enable Push-ups' }), 'Space');
+    await page.getByRole('checkbox', { name: 'Enable Push-ups' }).waitFor({ state: 'detached' });
+    await expect.poll(() => focused()).toBe('input: Enable Ring push-ups');
+    await page.keyboard.press('Space');
+    await page.getByRole('region', { name: 'Push' }).waitFor({ state: 'detached' });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('moves-enabled-only');
+    await page.getByRole('checkbox', { name: 'Only enabled moves' }).uncheck();
+  });
+
+  it('stays where the user pressed during a save, not on the switch that started it', async () => {
+    const { host, firestorePort } = appConfig.cloud.emulators;
+    let release!: () => void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    const store = (url: URL) => url.host === `${host}:${firestorePort}`;
+    // The store answers only once the user has pressed elsewhere.
+    await page.route(store, async (route) => {
+      await released;
+      await route.fallback();
+    });
+    const squats = page.getByRole('checkbox', { name: 'Enable Goblet squats' });
+    await pressOn(squats, 'Space');
+    await page.locator('.topbar .connection').filter({ hasText: 'Saving…' }).waitFor();
+    await page.locator('.intro').click();
+    expect(await focused()).toBe('(page)');
+
+    release();
+    await page.locator('.topbar .connection').filter({ hasText: 'Your account' }).waitFor();
+    await page.unroute(store);
+    expect(await squats.isChecked()).toBe(false);
+    expect(await focused()).toBe('(page)');
   });
 });

@@ -147,4 +147,45 @@ describe('Settings in Chromium against the local cloud', () => {
       await failing.close();
     }
   });
+
+  it('keeps every field of the form the user is editing when another device saves preferences', async () => {
+    await show('Settings');
+    const interval = rhythm().getByRole('spinbutton');
+    const sound = rhythm().getByRole('checkbox', { name: 'Reminder sound' });
+    const phrase = rhythm().getByRole('combobox', { name: 'Reminder phrase' });
+    await rhythm().getByRole('textbox', { name: 'Your reminder text' }).waitFor();
+    const before = [await interval.inputValue(), await sound.isChecked()];
+    await phrase.selectOption('desk');
+    const body = (await example())[1];
+    const planned = ['A little walk', 'EXO cycle', 'Goblet squats', 'Kettlebell swings', 'Push-ups'].find((name) => body.includes(name))!;
+
+    const elsewhere = await launchChromium();
+    try {
+      await addFakeHost(elsewhere.context);
+      await routeCloud(elsewhere.context, cloud);
+      const other = await elsewhere.context.newPage();
+      await openSignedIn(other, server.origin, account, false);
+      const nav = (name: string) => other.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name });
+      await nav('My moves').click();
+      const move = other.getByRole('checkbox', { name: `Enable ${planned}` });
+      await move.click();
+      await expect.poll(() => move.isChecked()).toBe(false);
+      await nav('Settings').click();
+      await other.locator('.reminder-preview p', { hasText: /^Up you get$/ }).waitFor();
+      await other.getByRole('spinbutton').fill('25');
+      await other.getByRole('checkbox', { name: 'Reminder sound' }).setChecked(!before[1]);
+      await other.getByRole('button', { name: 'Save preferences' }).click();
+      await other.locator('.content > .message[role=status]').filter({ hasText: savedText }).waitFor();
+    } finally {
+      await elsewhere.close();
+    }
+
+    // The user comes back to this window: the page reads the account again, with the other move planned.
+    await page.evaluate(() => {
+      window.dispatchEvent(new Event('blur'));
+      window.dispatchEvent(new Event('focus'));
+    });
+    await expect.poll(async () => (await example())[1]).not.toContain(planned);
+    expect([await interval.inputValue(), await sound.isChecked(), await phrase.inputValue()]).toEqual([...before, 'desk']);
+  });
 });

@@ -44,12 +44,12 @@ export function AccountShell(props: AccountShellProps) {
   const { deviceId } = services;
   // Kept while other pages are shown.
   const [activitySearch, setActivitySearch] = useState('');
-  const dialogs = useShellDialogs();
+  const dialogs = useShellDialogs(errorText);
   useKeyboardReturn(busy);
 
   const writes = { repository, runBusy };
   // Nothing is written from the screen before the account's records are on it:
-  // no page is drawn, and the dialogs the heading opens cannot save.
+  // no page is drawn, and the heading offers no new record.
   const loaded = accountLoad === 'loaded';
   const newActivity = () => dialogs.activity.open(blankActivity());
   const pages: Record<PageName, () => ReactNode> = {
@@ -101,8 +101,8 @@ export function AccountShell(props: AccountShellProps) {
   return (
     <Shell
       {...frame}
-      onNewMove={() => dialogs.move.open(blankMove())}
-      onNewActivity={newActivity}
+      onNewMove={loaded ? () => dialogs.move.open(blankMove()) : undefined}
+      onNewActivity={loaded ? newActivity : undefined}
       dialogs={
         <ShellDialogs
           dialogs={dialogs}

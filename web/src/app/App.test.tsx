@@ -6,6 +6,7 @@ import { App } from './App';
 import { createFakeCloud, type FakeCloud } from './testing/fakeCloud';
 import { InMemoryRepository } from './testing/InMemoryRepository';
 import { allowModalDialogs } from './testing/modalDialogs';
+import { settle } from './testing/signedIn';
 import { createTestServices } from './testing/testServices';
 
 beforeAll(allowModalDialogs);
@@ -213,29 +214,28 @@ describe('application shell', () => {
       'Your account could not be loaded, so nothing can be changed yet. Kinetta tries again when you return to this window, open a page or come back online.',
     );
     expect(screen.queryByRole('button', { name: 'Start my day' })).toBeNull();
-    await user.click(screen.getByRole('button', { name: 'Log activity' }));
-    const dialog = screen.getByRole('dialog', { name: 'Log activity' });
-    await user.type(within(dialog).getByLabelText('What did you do?'), 'Stairs');
-    const save = within(dialog).getByRole('button', { name: 'Save activity' });
-    expect(save.getAttribute('aria-disabled')).toBe('true');
-    await user.click(save);
-    expect(repository.stored.activities).toEqual([]);
-    await user.click(within(dialog).getByRole('button', { name: 'Close' }));
+    // The heading offers no record it could not save.
+    expect(screen.queryByRole('button', { name: 'Log activity' })).toBeNull();
     const attemptsBefore = attempts;
     await user.click(screen.getByRole('button', { name: 'My moves' }));
     expect(attempts).toBe(attemptsBefore + 1);
     expect(screen.queryByRole('checkbox')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Add a move' })).toBeNull();
+    expect(repository.stored.activities).toEqual([]);
 
     reachable = true;
     await act(async () => void window.dispatchEvent(new Event('online')));
     await screen.findAllByRole('checkbox');
     expect(document.querySelector('.account-load')).toBeNull();
+    // The failed reads' line goes with the first good one.
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Add a move' })).toBeTruthy();
   });
 
   it('opens the new-activity and new-move dialogs from the page heading', async () => {
     const { cloud, user } = start();
     await signedIn(cloud);
-    await user.click(screen.getByRole('button', { name: 'Log activity' }));
+    await user.click(await screen.findByRole('button', { name: 'Log activity' }));
     expect(screen.getByRole('dialog', { name: 'Log activity' })).toBeTruthy();
     await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -314,6 +314,37 @@ describe('application shell', () => {
     release();
     await screen.findByRole('heading', { name: 'Hello, you.' });
     expect(cloud.calls).toEqual(['logout']);
+  });
+
+  it.each([
+    ['fails', 'the welcome page'],
+    ['answers', 'the next account'],
+  ] as const)('signs out at once while a save hangs; when the save %s at last, %s hears nothing of it', async (outcome, hearer) => {
+    const { cloud, user } = start();
+    const repository = await signedIn(cloud);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    let answer!: () => void;
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    repository.save = async () => {
+      await answered;
+      if (outcome === 'fails') throw new Error('Unable to reach your account. Check your connection and try again.');
+    };
+    await user.click(screen.getByRole('button', { name: 'Settings' }));
+    await user.click(screen.getByRole('button', { name: 'Save preferences' }));
+    expect(document.querySelector('.topbar .connection')?.textContent).toContain('Saving…');
+
+    await user.click(screen.getAllByRole('button', { name: 'Sign out' })[0]);
+    await screen.findByRole('heading', { name: 'Hello, you.' });
+    if (hearer === 'the next account') await signedIn(cloud, new InMemoryRepository('uid-kim'));
+    await act(async () => {
+      answer();
+      await answered;
+    });
+    await settle();
+    // The page's own error line, which the welcome page has too.
+    expect(screen.queryByRole('button', { name: 'Dismiss error' })).toBeNull();
+    expect(statusText()).toBe('');
+    if (hearer === 'the next account') expect(document.querySelector('.topbar .connection')?.textContent).toContain('Your account');
   });
 
   it('shows reminder failures with the saved-but prefix, and reminder error events as they are', async () => {

@@ -21,11 +21,12 @@ export function App({ services }: { services: ShellServices }) {
     setPage(next);
     setVisit((count) => count + 1);
   };
-  const { busy, errorText, statusText, run, isRunning, showError, dismissError } = useBusyRunner();
+  const { busy, errorText, statusText, run, runAhead, isRunning, showError, dismissError } = useBusyRunner();
   const { repository, appState, accountLoad, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
     reloadKey: visit,
     isBusy: isRunning,
     showError,
+    clearError: dismissError,
   });
   const runBusy: RunBusy = (action, successText) => run(() => reloadingAfter(action), successText);
   const today = useTodayView(appState, deviceId, repository !== null);
@@ -40,7 +41,8 @@ export function App({ services }: { services: ShellServices }) {
     showError,
   });
   const replanReminder = useReminderSync({ syncReminder: services.syncReminder, repository, appState, refreshReminderState, showError });
-  const signIn = useSignInActions(services, runBusy);
+  const signOutRunner: RunBusy = (action, successText) => runAhead(() => reloadingAfter(action), successText);
+  const signIn = useSignInActions(services, runBusy, signOutRunner);
   const signOut = () => void signIn.signOut();
 
   if (!repository || !user) {

@@ -4,29 +4,27 @@ import type { PageName } from './pageNames';
 
 export interface PageHeadingProps {
   page: PageName;
-  onNewMove: () => void;
-  onNewActivity: () => void;
+  /** Absent while nothing can be written: the heading then offers no new record. */
+  onNewMove?: () => void;
+  onNewActivity?: () => void;
 }
 
 export function PageHeading({ page, onNewMove, onNewActivity }: PageHeadingProps) {
   const today = page === 'Today';
+  const newRecord =
+    page === 'Settings' ? null : page === 'My moves' ? { label: 'Add a move', onClick: onNewMove } : { label: 'Log activity', onClick: onNewActivity };
   return (
     <div className="page-heading">
       <div>
         <span className="eyebrow">{today ? 'MAKE A LITTLE ROOM TO MOVE' : 'YOUR MOVEMENT, YOUR WAY'}</span>
         <h1>{today ? 'A little goes a long way.' : page}</h1>
       </div>
-      {page === 'Settings' ? null : page === 'My moves' ? (
-        <AppButton appearance="secondary" onClick={onNewMove}>
+      {newRecord?.onClick ? (
+        <AppButton appearance="secondary" onClick={newRecord.onClick}>
           <PlusIcon size={18} />
-          Add a move
+          {newRecord.label}
         </AppButton>
-      ) : (
-        <AppButton appearance="secondary" onClick={onNewActivity}>
-          <PlusIcon size={18} />
-          Log activity
-        </AppButton>
-      )}
+      ) : null}
     </div>
   );
 }

@@ -16,8 +16,8 @@ export interface ShellProps {
   onDismissError: () => void;
   onNavigate: (page: PageName) => void;
   onSignOut: () => void;
-  onNewMove: () => void;
-  onNewActivity: () => void;
+  onNewMove?: () => void;
+  onNewActivity?: () => void;
   /** The page shown. */
   children: ReactNode;
   /** The dialogs drawn over any page. */

@@ -24,9 +24,10 @@ export function ShellDialogs(props: ShellDialogsProps) {
   const { dialogs, exercises, activities, deviceId, busy, errorText, onDismissError, repository, runBusy } = props;
   const shared = { busy, errorText, repository, runBusy };
   // The error line a dialog showed goes with it: once closed, the page's own line does not keep it.
+  // A line already there when it opened is the page's, and stays.
   const closing = (dialog: { close(): void }) => () => {
     dialog.close();
-    onDismissError();
+    if (errorText !== dialogs.errorTextAtOpen()) onDismissError();
   };
   const { dayAction, move, activity, importReview } = dialogs;
   return (

@@ -14,8 +14,13 @@ function stateWithInterval(intervalMinutes: number): AppState {
 
 /** The hook with a reload key and a busy flag the test sets, signed in to `repository`. */
 function signedInTo(repository: InMemoryRepository) {
-  const shown = { busy: false, errors: [] as string[] };
-  const hook = renderHook(({ reloadKey }) => useAppState({ reloadKey, isBusy: () => shown.busy, showError: (text) => shown.errors.push(text) }), {
+  const shown = { busy: false, errors: [] as string[], errorLine: '' };
+  const showError = (text: string) => {
+    shown.errors.push(text);
+    shown.errorLine = text;
+  };
+  const clearError = () => void (shown.errorLine = '');
+  const hook = renderHook(({ reloadKey }) => useAppState({ reloadKey, isBusy: () => shown.busy, showError, clearError }), {
     initialProps: { reloadKey: 'Today' },
   });
   act(() => hook.result.current.switchAccount(repository));
@@ -91,17 +96,24 @@ describe('reading the account’s state', () => {
     repository.load = (force) => (reachable ? load(force) : Promise.reject(new Error('Unable to reach your account.')));
     const { result, interval, shown } = signedInTo(repository);
     await waitFor(() => expect(result.current.accountLoad).toBe('failed'));
-    expect(interval()).toBe(60);
+    expect([interval(), shown.errorLine]).toEqual([60, 'Unable to reach your account.']);
 
     reachable = true;
     await act(async () => void window.dispatchEvent(new Event('online')));
     await waitFor(() => expect(result.current.accountLoad).toBe('loaded'));
-    expect(interval()).toBe(30);
+    // The first good read takes away the failed one's line.
+    expect([interval(), shown.errorLine]).toEqual([30, '']);
 
     reachable = false;
     await act(async () => void window.dispatchEvent(new Event('online')));
     await waitFor(() => expect(shown.errors).toHaveLength(2));
     expect([result.current.accountLoad, interval()]).toEqual(['loaded', 30]);
+    // A later good read takes away no line: by then it may be an action's own.
+    reachable = true;
+    repository.stored.preferences.intervalMinutes = 35;
+    await act(async () => void window.dispatchEvent(new Event('online')));
+    await waitFor(() => expect(interval()).toBe(35));
+    expect(shown.errorLine).toBe('Unable to reach your account.');
   });
 
   it('is loading again after a change of account', async () => {

@@ -12,6 +12,8 @@ export interface AppStateReading {
   isBusy(): boolean;
   /** Shows a failure that no action waits for. */
   showError(text: string): void;
+  /** Takes that line away again. */
+  clearError(): void;
 }
 
 /**
@@ -27,14 +29,19 @@ export type AccountLoad = 'loading' | 'loaded' | 'failed';
  * gets the focus while no action runs, when the browser is back online, and
  * after a failed action. A read that answers after a newer one began is dropped.
  */
-export function useAppState({ reloadKey, isBusy, showError }: AppStateReading) {
+export function useAppState({ reloadKey, isBusy, showError, clearError }: AppStateReading) {
   const [repository, setRepository] = useState<Repository | null>(null);
   const [appState, setAppState] = useState<AppState>(defaultAppState);
   const [accountLoad, setAccountLoad] = useState<AccountLoad>('loading');
   // Read and written at once, outside rendering.
+  const accountLoadNow = useRef<AccountLoad>('loading');
   const loadGeneration = useRef(0);
   const currentRepository = useRef<Repository | null>(null);
   currentRepository.current = repository;
+  const setLoad = (next: AccountLoad) => {
+    accountLoadNow.current = next;
+    setAccountLoad(next);
+  };
 
   async function loadAppState(target: Repository | null = currentRepository.current, force = true): Promise<void> {
     if (!target) return;
@@ -44,12 +51,14 @@ export function useAppState({ reloadKey, isBusy, showError }: AppStateReading) {
       loaded = await target.load(force);
     } catch (failure) {
       // Once the account has been read, a failed read leaves what it showed.
-      if (loadGeneration.current === generation) setAccountLoad((was) => (was === 'loaded' ? was : 'failed'));
+      if (loadGeneration.current === generation && accountLoadNow.current !== 'loaded') setLoad('failed');
       throw failure;
     }
     if (loadGeneration.current === generation) {
       setAppState(loaded);
-      setAccountLoad('loaded');
+      // What the failed reads said no longer holds once the account is on screen.
+      if (accountLoadNow.current === 'failed') clearError();
+      setLoad('loaded');
     }
   }
 
@@ -58,7 +67,7 @@ export function useAppState({ reloadKey, isBusy, showError }: AppStateReading) {
     loadGeneration.current += 1;
     currentRepository.current = next;
     setAppState(defaultAppState());
-    setAccountLoad('loading');
+    setLoad('loading');
     setRepository(next);
   }
 

@@ -63,4 +63,48 @@ describe('the busy runner', () => {
     act(() => result.current.dismissError());
     expect(result.current.errorText).toBe('');
   });
+
+  it.each([
+    ['answers', undefined],
+    ['fails', new Error('Unable to reach your account. Check your connection and try again.')],
+  ])('runs an action ahead of one that hangs; when the overtaken one %s at last, nothing is said', async (_, outcome) => {
+    const { result } = renderHook(() => useBusyRunner());
+    const hung = heldAction();
+    let hanging!: Promise<void>;
+    act(() => {
+      hanging = result.current.run(hung.action, 'Not said.');
+    });
+    const ahead = heldAction();
+    let leaving!: Promise<void>;
+    act(() => {
+      leaving = result.current.runAhead(ahead.action);
+    });
+    expect([result.current.busy, result.current.isRunning()]).toEqual([true, true]);
+    await act(async () => {
+      ahead.finish();
+      await leaving;
+    });
+    expect([result.current.busy, result.current.isRunning()]).toEqual([false, false]);
+
+    const next = heldAction();
+    let following!: Promise<void>;
+    act(() => {
+      following = result.current.run(next.action, 'Next done.');
+    });
+    await act(async () => {
+      hung.finish(outcome);
+      await hanging;
+    });
+    expect([result.current.busy, result.current.isRunning(), result.current.errorText, result.current.statusText]).toEqual([
+      true,
+      true,
+      '',
+      '',
+    ]);
+    await act(async () => {
+      next.finish();
+      await following;
+    });
+    expect([result.current.busy, result.current.statusText]).toEqual([false, 'Next done.']);
+  });
 });

@@ -11,22 +11,32 @@ export function useBusyRunner() {
   const [statusText, setStatusText] = useState('');
   // Read and written at once, outside rendering.
   const running = useRef(false);
+  // Counts the actions started: only the latest may say how it went.
+  const latest = useRef(0);
 
-  const run: RunBusy = async (action, successText = '') => {
-    if (running.current) return;
+  const runNow: RunBusy = async (action, successText = '') => {
+    const mine = ++latest.current;
+    const stillLatest = () => latest.current === mine;
     running.current = true;
     setBusy(true);
     setErrorText('');
     setStatusText('');
     try {
       await action();
-      if (successText) setStatusText(successText);
+      if (successText && stillLatest()) setStatusText(successText);
     } catch (failure) {
-      setErrorText(userMessageFor(failure));
+      if (stillLatest()) setErrorText(userMessageFor(failure));
     } finally {
-      running.current = false;
-      setBusy(false);
+      if (stillLatest()) {
+        running.current = false;
+        setBusy(false);
+      }
     }
+  };
+
+  const run: RunBusy = async (action, successText) => {
+    if (running.current) return;
+    await runNow(action, successText);
   };
 
   return {
@@ -34,6 +44,11 @@ export function useBusyRunner() {
     errorText,
     statusText,
     run,
+    /**
+     * Runs an action at once, even while another runs (signing out must not
+     * wait for a request that hangs): the one it overtook ends unseen.
+     */
+    runAhead: runNow,
     isRunning: () => running.current,
     /** Shows a failure that no action waits for. */
     showError: setErrorText,

@@ -5,11 +5,12 @@ import { describe, expect, it } from 'vitest';
 import type { AppState } from '../domain/records';
 import type { WelcomeMode } from '../pages/WelcomePage';
 import { createFakeCloud } from './testing/fakeCloud';
+import type { RunBusy } from './useBusyRunner';
 import { useSignInActions } from './useSignInActions';
 
 function signIn({ failCancel = false } = {}) {
   const cloud = createFakeCloud({ 'sam@example.com': 'correct horse' });
-  const seen = { steps: [] as string[], said: [] as string[], failures: [] as unknown[] };
+  const seen = { steps: [] as string[], said: [] as string[], failures: [] as unknown[], runners: [] as string[] };
   const services = {
     loadCloudModule: async () => cloud.module,
     async syncReminder(state: AppState | null) {
@@ -19,16 +20,18 @@ function signIn({ failCancel = false } = {}) {
   };
   const logout = cloud.module.logout;
   cloud.module.logout = () => (seen.steps.push('logout'), logout());
-  const hook = renderHook(() =>
-    useSignInActions(services, async (action, successText = '') => {
+  const runner =
+    (name: string): RunBusy =>
+    async (action, successText = '') => {
+      seen.runners.push(name);
       try {
         await action();
         seen.said.push(successText);
       } catch (failure) {
         seen.failures.push(failure);
       }
-    }),
-  );
+    };
+  const hook = renderHook(() => useSignInActions(services, runner('one at a time'), runner('ahead of the running one')));
   return { ...hook, cloud, seen };
 }
 
@@ -80,11 +83,12 @@ describe('the welcome form', () => {
 });
 
 describe('signing out', () => {
-  it('cancels this device’s reminder first', async () => {
+  it('cancels this device’s reminder first, without waiting for a running action', async () => {
     const { result, seen } = signIn();
     await act(() => result.current.signOut());
     expect(seen.steps).toEqual(['cancel reminder', 'logout']);
     expect(seen.failures).toEqual([]);
+    expect(seen.runners).toEqual(['ahead of the running one']);
   });
 
   it('still signs out when the cancel fails, then reports that failure', async () => {

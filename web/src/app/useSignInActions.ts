@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import type { WelcomeMode } from '../pages/WelcomePage';
 import type { ShellServices } from './shellServices';
 import type { RunBusy } from './useBusyRunner';
@@ -7,9 +7,14 @@ export const resetSentText = 'If an account matches that email, a reset link is 
 
 type SignInServices = Pick<ShellServices, 'loadCloudModule' | 'syncReminder'>;
 
-/** Signing in from the welcome form or with Google, and signing out. */
-export function useSignInActions({ loadCloudModule, syncReminder }: SignInServices, runBusy: RunBusy) {
+/**
+ * Signing in from the welcome form or with Google, and signing out. Signing
+ * out runs through `runAhead`: it must work at once while another action hangs.
+ */
+export function useSignInActions({ loadCloudModule, syncReminder }: SignInServices, runBusy: RunBusy, runAhead: RunBusy) {
   const [welcomeMode, setWelcomeMode] = useState<WelcomeMode>('login');
+  // Read and written at once, outside rendering.
+  const signingOut = useRef(false);
 
   async function submitWelcome(event: FormEvent<HTMLFormElement>): Promise<void> {
     event.preventDefault();
@@ -41,19 +46,28 @@ export function useSignInActions({ loadCloudModule, syncReminder }: SignInServic
   }
 
   async function signOut(): Promise<void> {
-    await runBusy(async () => {
-      // Leaving the account matters more than the host reminder: sign out
-      // even when cancelling fails, then report that failure.
-      let cancelFailure: { failure: unknown } | null = null;
-      try {
-        await syncReminder(null);
-      } catch (failure) {
-        cancelFailure = { failure };
-      }
-      const cloud = await loadCloudModule();
-      await cloud.logout();
-      if (cancelFailure) throw cancelFailure.failure;
-    });
+    // A second click while leaving changes nothing.
+    if (signingOut.current) return;
+    signingOut.current = true;
+    try {
+      await runAhead(leave);
+    } finally {
+      signingOut.current = false;
+    }
+  }
+
+  async function leave(): Promise<void> {
+    // Leaving the account matters more than the host reminder: sign out
+    // even when cancelling fails, then report that failure.
+    let cancelFailure: { failure: unknown } | null = null;
+    try {
+      await syncReminder(null);
+    } catch (failure) {
+      cancelFailure = { failure };
+    }
+    const cloud = await loadCloudModule();
+    await cloud.logout();
+    if (cancelFailure) throw cancelFailure.failure;
   }
 
   return { welcomeMode, setWelcomeMode, submitWelcome, signInWithGoogle, signOut };

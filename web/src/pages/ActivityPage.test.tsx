@@ -1,17 +1,28 @@
 // @vitest-environment jsdom
-import { fireEvent, screen, within } from '@testing-library/react';
+import { createElement } from 'react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { toLocalInputValue } from '../app/formatters';
 import type { Activity } from '../domain/records';
+import type { IconProps } from '../ui/icons';
 import { activityRows } from './activity/activityRows';
 import { totalsByUnit } from './activity/totalsByUnit';
 import { clockStart, stateOnClock, useFakeClockPerTest } from '../app/testing/fakeClock';
 import { openSignedIn, textOf } from '../app/testing/signedIn';
 
-// Counts how often the lists sort and word their rows.
+// Counts how often the lists sort and word their rows, and how often a row is drawn (each draws one check mark).
 vi.mock('./activity/activityRows', async (original) => {
   const actual = await original<typeof import('./activity/activityRows')>();
   return { ...actual, activityRows: vi.fn(actual.activityRows) };
+});
+const drawn = vi.hoisted(() => ({ checkMarks: 0 }));
+vi.mock('../ui/icons', async (original) => {
+  const actual = await original<typeof import('../ui/icons')>();
+  const CheckIcon = (props: IconProps) => {
+    drawn.checkMarks += 1;
+    return createElement(actual.CheckIcon, props);
+  };
+  return { ...actual, CheckIcon };
 });
 
 useFakeClockPerTest();
@@ -31,6 +42,7 @@ async function openActivity(activities: Activity[] = []) {
 
 const rowNames = () => [...document.querySelectorAll('.activity-row strong')].map((row) => row.textContent);
 const totals = () => [...document.querySelectorAll('.totals > span')].map((span) => span.textContent);
+const pageAlert = () => document.querySelector('.content > .message.error > span')?.textContent ?? null;
 const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
 const userClick = (name: RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
@@ -205,6 +217,28 @@ describe('the activity dialog', () => {
     expect(statusLine()).toBeNull();
   });
 
+  it.each([
+    ['takes the error the dialog showed with it', 'dialog', null],
+    ['leaves an error the page showed before it opened', 'page', 'Unable to reach your account. Check your connection and try again.'],
+  ])('closing it %s', async (_, failing, left) => {
+    const { repository, user, settle } = await openActivity([activity('a-1')]);
+    const unreachable = () => Promise.reject(new Error('Unable to reach your account. Check your connection and try again.'));
+    if (failing === 'page') {
+      repository.load = unreachable;
+      await act(async () => void window.dispatchEvent(new Event('online')));
+      await settle();
+      expect(pageAlert()).toBe(left);
+    }
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    if (failing === 'dialog') {
+      repository.updateActivity = unreachable;
+      await user.click(screen.getByRole('button', { name: 'Save activity' }));
+      expect(within(screen.getByRole('dialog')).getByRole('alert').textContent).toBe('Unable to reach your account. Check your connection and try again.');
+    }
+    await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
+    expect(pageAlert()).toBe(left);
+  });
+
   it('keeps the dialog opened while an earlier save still ran, with what was typed in it', async () => {
     const { repository, user } = await openActivity([activity('a-1'), activity('a-2', { name: 'Lunges' })]);
     const release = repository.holdNextSave();
@@ -243,12 +277,13 @@ describe('the activity dialog', () => {
 
 describe('a long list of activities', () => {
   it.each(['Activity', 'Today'] as const)(
-    'is sorted and worded once per change of its rows on %s, not when a dialog opens and closes',
+    'is sorted, worded and drawn once per change of its rows on %s, not when a dialog opens and closes',
     async (page) => {
       const many = Array.from({ length: 80 }, (_, n) => activity(`a-${n}`, { name: `Move ${n}`, at: iso(clockStart - (n + 1) * minute) }));
       const { user } = await openSignedIn(page, stateOnClock({ activities: many }));
       expect(document.querySelectorAll('.activity-row')).toHaveLength(80);
       const prepared = vi.mocked(activityRows).mock.calls.length;
+      const checkMarks = drawn.checkMarks;
 
       await user.click(screen.getByRole('button', { name: 'Log activity' }));
       await user.type(field('What did you do?'), 'Not this one');
@@ -256,6 +291,8 @@ describe('a long list of activities', () => {
       await user.click(document.querySelectorAll<HTMLElement>('.activity-row')[7]);
       await user.click(within(screen.getByRole('dialog', { name: 'Edit activity' })).getByRole('button', { name: 'Close' }));
       expect(vi.mocked(activityRows).mock.calls.length).toBe(prepared);
+      // Nor drawn again.
+      expect(drawn.checkMarks).toBe(checkMarks);
 
       await user.click(screen.getByRole('button', { name: 'Log activity' }));
       await user.type(field('What did you do?'), 'Stretch');

@@ -139,6 +139,20 @@ describe('the move library', () => {
     expect(repository.stored.exercises).toEqual([move('own', 'Wall sit, longer', false, { amount: 33 })]);
   });
 
+  it.each([
+    ['the next card beside it', 'Squats', 'Enable Wall sit'],
+    ['the card before it when it was last', 'Wall sit', 'Enable Squats'],
+    ['“Only enabled moves” when its section goes', 'Plank', 'Only enabled moves'],
+  ])('gives the keyboard of a move switched off while only enabled moves are shown to %s', async (_, name, expected) => {
+    const moves = [move('s', 'Squats', true), move('w', 'Wall sit', true), move('p', 'Plank', true, { category: 'Core' })];
+    const { user } = await openMoves(stateWith({ exercises: moves }));
+    await user.click(screen.getByRole('checkbox', { name: 'Only enabled moves' }));
+    screen.getByRole('checkbox', { name: `Enable ${name}` }).focus();
+    await user.keyboard(' ');
+    await waitFor(() => expect(screen.queryByRole('checkbox', { name: `Enable ${name}` })).toBeNull());
+    expect(document.activeElement).toBe(screen.getByRole('checkbox', { name: expected }));
+  });
+
   it('keeps the switches focusable but deaf while a switch is saving', async () => {
     const { user, repository } = await openMoves();
     const release = repository.holdNextSave();
@@ -237,6 +251,26 @@ describe('the selection panel', () => {
     await waitFor(() => expect(orderNames()).toEqual(enabled.map((move) => move.name)));
     expect(modeList()).toHaveProperty('value', 'ordered');
     expect(statusLine()).toBeNull();
+  });
+
+  it('keeps an order edited after a refused save when the read that follows shows the stored one', async () => {
+    const { user, repository, services } = await openMoves();
+    await user.selectOptions(modeList(), 'ordered');
+    await user.click(screen.getByRole('button', { name: 'Move EXO cycle earlier' }));
+    const enabled = repository.stored.exercises.filter((move) => move.enabled).reverse();
+    repository.stored.selection = { mode: 'ordered' as const, order: enabled.map((move) => move.id) };
+    repository.holdLoads();
+    await user.click(saveSelectionButton());
+    await waitFor(() => expect(pageAlert()).toBe(conflictText));
+    await waitFor(() => expect(repository.heldLoadCount).toBe(1));
+
+    await user.click(screen.getByRole('button', { name: 'Move Push-ups earlier' }));
+    const edited = orderNames();
+    const syncs = services.syncs.length;
+    await act(async () => repository.releaseLoadAt(0));
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect(orderNames()).toEqual(edited);
+    expect(isDisabled(saveSelectionButton())).toBe(false);
   });
 });
 

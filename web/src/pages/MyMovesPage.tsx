@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import type { AccountWrites } from '../app/accountWrites';
+import { useFormFollowingStore } from '../app/useFormFollowingStore';
 import type { Exercise, ExerciseSelection } from '../domain/records';
 import { CategoryOptions } from './moves/CategoryOptions';
 import { MoveCard } from './moves/MoveCard';
@@ -11,6 +12,9 @@ export { MoveDialog } from './moves/MoveDialog';
 
 export const selectionSavedText = 'Exercise selection saved.';
 
+// Where the keyboard goes when a switched-off move leaves a list of only enabled moves and no card is left beside it.
+const enabledOnlyId = 'moves-enabled-only';
+
 // The user's library: the catalogue with their own changes and moves, by category.
 export interface MyMovesPageProps extends AccountWrites {
   exercises: Exercise[];
@@ -21,6 +25,7 @@ export interface MyMovesPageProps extends AccountWrites {
 
 export function MyMovesPage({ exercises, selection, busy, onEditMove, repository, runBusy }: MyMovesPageProps) {
   const [filter, setFilter] = useState<MoveFilter>(noFilter);
+  const order = useFormFollowingStore(selectionPanelKey(selection, exercises), busy);
   const groups = groupMoves(exercises, filter);
   const change = (part: Partial<MoveFilter>) => setFilter((current) => ({ ...current, ...part }));
 
@@ -39,10 +44,11 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
         fixed order or give your favourite moves more random priority.
       </p>
       <SelectionPanel
-        key={selectionPanelKey(selection, exercises)}
+        key={order.formKey}
         moves={exercises}
         selection={selection}
         busy={busy}
+        onEdit={order.edited}
         onSave={saveSelection}
       />
       <div className="move-filters">
@@ -64,6 +70,7 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
         </label>
         <label className="checkbox">
           <input
+            id={enabledOnlyId}
             type="checkbox"
             checked={filter.enabledOnly}
             onChange={(event) => change({ enabledOnly: event.currentTarget.checked })}
@@ -80,7 +87,7 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
             <h2>{category}</h2>
             <span className="small">{moves.length} moves</span>
           </div>
-          <div className="move-grid">
+          <div className="move-grid" data-keyboard-list data-keyboard-return={enabledOnlyId}>
             {moves.map((move) => (
               <MoveCard key={move.id} move={move} busy={busy} onToggle={toggle} onEdit={onEditMove} />
             ))}

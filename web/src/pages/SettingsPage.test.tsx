@@ -150,12 +150,55 @@ describe('the rhythm panel', () => {
     expect(phraseList().value).toBe('gravity');
   });
 
-  it('drops unsaved edits when other preferences arrive from the store', async () => {
-    const { user, repository } = await openSettings();
-    await user.selectOptions(phraseList(), 'desk');
-    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 45, reminderPhrase: 'smug' };
+  it.each([
+    ['follows them while the user has edited nothing', false, ['45', 'smug', false]],
+    ['keeps every field as it was while the user has edited one', true, ['60', 'desk', true]],
+  ])('when other preferences arrive from the store, %s', async (_, edit, shown) => {
+    const { user, repository, services } = await openSettings();
+    if (edit) await user.selectOptions(phraseList(), 'desk');
+    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 45, reminderPhrase: 'smug', sound: false };
+    const syncs = services.syncs.length;
     await act(async () => void window.dispatchEvent(new Event('focus')));
-    await waitFor(() => expect(intervalField().value).toBe('45'));
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect([intervalField().value, phraseList().value, box('Reminder sound').checked]).toEqual(shown);
+  });
+
+  it.each([
+    ['shows what the store holds when the user typed nothing since', null, '50'],
+    ['keeps what the user typed since', '45', '45'],
+  ])('after a failed save, the read that follows %s', async (_, typedAfter, shown) => {
+    const { user, repository, services } = await openSettings();
+    repository.save = async () => {
+      throw new Error('Unable to reach your account. Check your connection and try again.');
+    };
+    repository.holdLoads();
+    await user.clear(intervalField());
+    await user.type(intervalField(), '40');
+    await user.click(button('Save preferences'));
+    await waitFor(() => expect(pageAlert()).toBe('Unable to reach your account. Check your connection and try again.'));
+    await waitFor(() => expect(repository.heldLoadCount).toBe(1));
+
+    // Another device saved meanwhile; the user goes on typing before the read answers.
+    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 50 };
+    if (typedAfter) {
+      await user.clear(intervalField());
+      await user.type(intervalField(), typedAfter);
+    }
+    const syncs = services.syncs.length;
+    await act(async () => repository.releaseLoadAt(0));
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect(intervalField().value).toBe(shown);
+  });
+
+  it('follows the store again once the edits are saved', async () => {
+    const { user, repository, services } = await openSettings();
+    await user.selectOptions(phraseList(), 'desk');
+    await user.click(button('Save preferences'));
+    await waitFor(() => expect(statusLine()).toBe(savedText));
+    repository.stored.preferences = { ...repository.stored.preferences, reminderPhrase: 'smug' };
+    const syncs = services.syncs.length;
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
     expect(phraseList().value).toBe('smug');
   });
 

@@ -99,6 +99,23 @@ describe('the day card', () => {
     expect(textOf('.stats article:nth-child(2) strong')).toBe('0h 31mbreaks excluded');
   });
 
+  it.each([
+    ['the move', {}, (amount: string | null) => `Time to move. Kinetta. The chair can wait. Kettlebell swings, ${amount}.`],
+    [
+      'a request for one when none is enabled',
+      { exercises: catalogueCopy().map((m) => ({ ...m, enabled: false })) },
+      () => 'Time to move. Kinetta. The chair can wait. Add a move to get going.',
+    ],
+  ])('announces the prompt with %s through a region that was on the page, empty, before it fell due', async (_, stored, said) => {
+    await renderSignedIn(stateOnClock({ day: workingDay(1000), ...stored }));
+    const region = document.querySelector('[aria-live="assertive"]');
+    expect([region?.textContent, region?.getAttribute('aria-atomic')]).toEqual(['', 'true']);
+    advanceClock(1000);
+    expect(prompt()).not.toBeNull();
+    expect(document.querySelector('[aria-live="assertive"]')).toBe(region);
+    expect(region?.textContent).toBe(said(textOf('.prompt-card .move-amount')));
+  });
+
   it('names the planned move on the very render the reminder falls due, never “Add a move” first', async () => {
     await renderSignedIn(stateOnClock({ day: workingDay(1000) }));
     const seen: string[] = [];
@@ -337,6 +354,40 @@ describe('the due prompt', () => {
     expect(repository.stored.activities).toEqual([]);
     expect(repository.stored.day).toEqual(storedDay);
     expect(prompt()).not.toBeNull();
+  });
+});
+
+describe('the keyboard after the user’s own action', () => {
+  const dueDay = () => stateOnClock({ day: workingDay(0) });
+  const otherDevicesDay = () => stateOnClock({ day: workingDay(0, { reminderDevice: otherDevice }) });
+  const focused = () => (document.activeElement === document.body ? '(page)' : document.activeElement?.textContent);
+
+  it.each([
+    ['Done', dueDay, 'Take a break'],
+    ['Dismiss setup suggestion', () => stateOnClock(), 'Start my day'],
+    ['Use this device for reminders', otherDevicesDay, 'Take a break'],
+  ])('goes from “%s”, which leaves with the action, to the day’s buttons', async (name, initial, expected) => {
+    const { user } = await renderSignedIn(initial());
+    screen.getByRole('button', { name }).focus();
+    await user.keyboard('{Enter}');
+    expect(screen.queryByRole('button', { name })).toBeNull();
+    expect(focused()).toBe(expected);
+  });
+
+  it.each([
+    ['Dismiss setup suggestion', () => stateOnClock()],
+    ['Use this device for reminders', otherDevicesDay],
+  ])('stays where the user pressed while “%s” was saving', async (name, initial) => {
+    const { repository, user, settle } = await renderSignedIn(initial());
+    const release = repository.holdNextSave();
+    screen.getByRole('button', { name }).focus();
+    await user.keyboard('{Enter}');
+    await user.pointer({ keys: '[MouseLeft]', target: document.querySelector('.day-card h2')! });
+    expect(focused()).toBe('(page)');
+    release();
+    await settle();
+    expect(screen.queryByRole('button', { name })).toBeNull();
+    expect(focused()).toBe('(page)');
   });
 });
 

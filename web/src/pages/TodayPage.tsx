@@ -6,7 +6,7 @@ import type { DayAction } from '../domain/day';
 import type { Activity, AppState } from '../domain/records';
 import { ArrowRightIcon, BarbellIcon, PlusIcon } from '../ui/icons';
 import { ActivityList } from './activity/ActivityList';
-import { DayCard } from './today/DayCard';
+import { DayCard, dayButtonsId } from './today/DayCard';
 import { OnboardingCard } from './today/OnboardingCard';
 import { PromptAnnouncement } from './today/PromptAnnouncement';
 import { PromptCard } from './today/PromptCard';
@@ -72,7 +72,11 @@ export function TodayPage(props: TodayPageProps) {
         />
       ) : null}
       {preferences.onboarding === true ? null : (
-        <OnboardingCard onSetUp={() => onNavigate('Settings')} onDismiss={() => void dismissOnboarding(props)} />
+        <OnboardingCard
+          onSetUp={() => onNavigate('Settings')}
+          onDismiss={() => void dismissOnboarding(props)}
+          keyboardReturn={dayButtonsId}
+        />
       )}
       <TodayStats day={day} exercises={exercises} doneToday={today.todaysDone.length} />
       <div className="section-heading">

@@ -8,13 +8,20 @@ export interface SelectionPanelProps {
   moves: Exercise[];
   selection: ExerciseSelection;
   busy: boolean;
+  /** Told of every change the user makes to the draft. */
+  onEdit: () => void;
   onSave: (draft: SelectionDraft) => void;
 }
 
-// Made afresh by its owner (see selectionPanelKey) whenever the stored
-// selection or the move list changes, so its draft starts from the store.
-export function SelectionPanel({ moves, selection, busy, onSave }: SelectionPanelProps) {
-  const [draft, setDraft] = useState(() => draftOf(moves, selection));
+// Made afresh by its owner (see selectionPanelKey) when the stored selection
+// or the move list changes, so its draft starts from the store, unless the
+// user has edited it since (see useFormFollowingStore).
+export function SelectionPanel({ moves, selection, busy, onEdit, onSave }: SelectionPanelProps) {
+  const [draft, setDraftState] = useState(() => draftOf(moves, selection));
+  const setDraft = (change: (current: SelectionDraft) => SelectionDraft) => {
+    setDraftState(change);
+    onEdit();
+  };
   const shown = shownOrder(moves, draft);
   const changed = isChanged(draft, moves, selection);
 

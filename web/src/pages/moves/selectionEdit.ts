@@ -8,9 +8,9 @@ export interface SelectionDraft {
 }
 
 /**
- * The panel is made afresh when this changes, so edits never outlive a change
- * from the store. A reload may list the same moves in another order, or the
- * selection's fields in another order; neither is a change.
+ * The panel is made afresh when this changes (while the user holds no edit of
+ * it). A reload may list the same moves in another order, or the selection's
+ * fields in another order; neither is a change.
  */
 export function selectionPanelKey(selection: ExerciseSelection, moves: readonly Exercise[]): string {
   const identities = moves

@@ -12,7 +12,7 @@ export function ClarityPanel({ email, onSignOut }: ClarityPanelProps) {
         Your moves and history are private to your account. Changes save when you make them; opening a page reads the
         latest records.
       </p>
-      {/* Never disabled: a click while another action runs is dropped by runBusy. */}
+      {/* Never disabled: signing out works even while another action runs. */}
       <button type="button" className="text-button" onClick={onSignOut}>
         Sign out
       </button>

@@ -18,16 +18,18 @@ export const preferencesSavedText =
   'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
 export const previewUnavailableText = 'Voice preview is unavailable.';
 
-// Made afresh by its owner whenever the stored preferences change, so unsaved
-// edits never outlive a change from the store.
+// Made afresh by its owner when the stored preferences change, unless the user
+// has edited it since (see useFormFollowingStore).
 export interface RhythmPanelProps extends AccountWrites {
   appState: AppState;
   busy: boolean;
+  /** Told of every change the user makes to the form. */
+  onEdit: () => void;
   /** Names the round's move for the example reminder. */
   plannedExercise: ShellServices['plannedExercise'];
 }
 
-export function RhythmPanel({ appState, busy, plannedExercise, repository, runBusy }: RhythmPanelProps) {
+export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repository, runBusy }: RhythmPanelProps) {
   const stored = appState.preferences;
   const [phrase, setPhrase] = useState(() => reminderPhraseId(stored));
   const [custom, setCustom] = useState(() => storedCustomReminder(stored));
@@ -68,7 +70,7 @@ export function RhythmPanel({ appState, busy, plannedExercise, repository, runBu
   return (
     <section className="panel">
       <h2>Your rhythm</h2>
-      <form onSubmit={submit}>
+      <form onSubmit={submit} onChange={onEdit}>
         <label>
           Remind me every{' '}
           <span className="input-suffix">

@@ -63,7 +63,8 @@ export function DayCard(props: DayCardProps) {
         <p>{wording.paragraph}</p>
         <DayButtons working={working} onBreak={onBreak} busy={busy} open={onDayAction} />
         {holdsReminders ? null : (
-          <div className="small">
+          // Leaves once this device holds the reminders: the keyboard goes to the day's buttons.
+          <div className="small" data-keyboard-return={dayButtonsId}>
             <div>Reminders are set for another device. You can pause or end your day here.</div>
             <AppButton appearance="secondary" disabled={busy} onClick={onUseThisDevice}>
               Use this device for reminders

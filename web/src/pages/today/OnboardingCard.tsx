@@ -4,12 +4,14 @@ import { ArrowRightIcon, XIcon } from '../../ui/icons';
 export interface OnboardingCardProps {
   onSetUp: () => void;
   onDismiss: () => void;
+  /** The id of the control that takes the keyboard once the card has been dismissed. */
+  keyboardReturn: string;
 }
 
 // Never disabled while busy: a click during another action is simply dropped by runBusy.
-export function OnboardingCard({ onSetUp, onDismiss }: OnboardingCardProps) {
+export function OnboardingCard({ onSetUp, onDismiss, keyboardReturn }: OnboardingCardProps) {
   return (
-    <section className="onboarding">
+    <section className="onboarding" data-keyboard-return={keyboardReturn}>
       <div>
         <h3>Make this yours.</h3>
         <p>Choose your moves, set your reminder interval, or bring your history from Slatebook.</p>
