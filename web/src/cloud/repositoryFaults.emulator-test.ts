@@ -238,22 +238,21 @@ describe('a change the page gave up on', () => {
   ];
 
   /** Saves 50, then 40 into a store that goes silent as the case says: the page gives up on the 40. */
-  async function giveUpOnASave({ stallOn, write }: (typeof cases)[number], repository: CloudRepository): Promise<CloudTimeout> {
-    await write(repository, 50);
+  async function giveUpOnASave({ stallOn, write }: (typeof cases)[number]): Promise<CloudTimeout> {
+    await write(thisDevice(), 50);
     if (stallOn) proxy.once('stall', stallOn);
     else proxy.set('stall');
-    const failure = await failureOf(write(repository, 40));
+    const failure = await failureOf(write(thisDevice(shortTimeoutMs), 40));
     proxy.set('pass');
     expect(failure).toBeInstanceOf(CloudTimeout);
     return failure as CloudTimeout;
   }
 
   it.each(cases)('$change silent from $silentFrom, then saved again, keeps the later value when the stalled request arrives', async (item) => {
-    const repository = thisDevice(shortTimeoutMs);
-    const givenUp = await giveUpOnASave(item, repository);
+    const givenUp = await giveUpOnASave(item);
     expect(userMessageFor(givenUp)).toBe(item.told);
 
-    await item.write(repository, 45);
+    await item.write(thisDevice(), 45);
     proxy.release();
     await givenUp.ended;
 
@@ -263,7 +262,7 @@ describe('a change the page gave up on', () => {
   it.each(cases.filter((item) => item.stallOn === ':commit'))(
     '$change given up at $silentFrom may still land, so the page only said it could not be confirmed',
     async (item) => {
-      const givenUp = await giveUpOnASave(item, thisDevice(shortTimeoutMs));
+      const givenUp = await giveUpOnASave(item);
       proxy.release();
       await givenUp.ended;
       expect(await item.read()).toBe(40);
