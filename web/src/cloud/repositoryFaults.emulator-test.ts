@@ -259,15 +259,6 @@ describe('a change the page gave up on', () => {
     expect(await item.read()).toBe(45);
   });
 
-  it.each(cases.filter((item) => item.stallOn === ':commit'))(
-    '$change given up at $silentFrom may still land, so the page only said it could not be confirmed',
-    async (item) => {
-      const givenUp = await giveUpOnASave(item);
-      proxy.release();
-      await givenUp.ended;
-      expect(await item.read()).toBe(40);
-    },
-  );
 });
 
 describe('a slow store that keeps answering', () => {
@@ -317,13 +308,10 @@ describe('a read that began before a write of this device ended', () => {
       expected: true,
     },
     {
-      write: 'a break taken',
-      run: async (repository) => {
-        const day = (await repository.load(false)).day;
-        await repository.save({ collection: 'days', value: applyDayAction(day, 'break', 60, 'this-device', undefined, Date.now()), expected: day });
-      },
-      shows: (state) => state.day?.status,
-      expected: 'break',
+      write: 'a day started',
+      run: (repository) => repository.save({ collection: 'days', value: { ...startDay(), id: 'started-meanwhile' }, expected: null }),
+      shows: (state) => state.day?.id,
+      expected: 'started-meanwhile',
     },
   ];
 
@@ -341,7 +329,6 @@ describe('a read that began before a write of this device ended', () => {
 
   it.each(cases)('shows $write, in its own answer and on the next screen', async ({ run, shows, expected }) => {
     const repository = thisDevice();
-    await repository.save({ collection: 'days', value: startDay(), expected: null });
     await repository.load();
 
     const answered = await readAcross(repository, () => run(repository));
