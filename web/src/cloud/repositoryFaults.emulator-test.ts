@@ -237,28 +237,21 @@ describe('a change the page gave up on', () => {
     { change: 'a move’s save', silentFrom: 'its commit', stallOn: ':commit', told: unconfirmedText, write: saveMoveAmount, read: storedMoveAmount },
   ];
 
-  /** Saves 50, then 40 into a store that goes silent as the case says: the page gives up on the 40. */
-  async function giveUpOnASave({ stallOn, write }: (typeof cases)[number]): Promise<CloudTimeout> {
+  it.each(cases)('$change silent from $silentFrom, then saved again, keeps the later value when the stalled request arrives', async ({ stallOn, told, write, read }) => {
     await write(thisDevice(), 50);
     if (stallOn) proxy.once('stall', stallOn);
     else proxy.set('stall');
-    const failure = await failureOf(write(thisDevice(shortTimeoutMs), 40));
+    const givenUp = await failureOf(write(thisDevice(shortTimeoutMs), 40));
     proxy.set('pass');
-    expect(failure).toBeInstanceOf(CloudTimeout);
-    return failure as CloudTimeout;
-  }
+    expect(givenUp).toBeInstanceOf(CloudTimeout);
+    expect(userMessageFor(givenUp)).toBe(told);
 
-  it.each(cases)('$change silent from $silentFrom, then saved again, keeps the later value when the stalled request arrives', async (item) => {
-    const givenUp = await giveUpOnASave(item);
-    expect(userMessageFor(givenUp)).toBe(item.told);
-
-    await item.write(thisDevice(), 45);
+    await write(thisDevice(), 45);
     proxy.release();
-    await givenUp.ended;
+    await (givenUp as CloudTimeout).ended;
 
-    expect(await item.read()).toBe(45);
+    expect(await read()).toBe(45);
   });
-
 });
 
 describe('a slow store that keeps answering', () => {
