@@ -76,6 +76,10 @@ describe('an action under the silence limit', () => {
     vi.useFakeTimers();
     await expect(withSilenceLimit(async () => 'stored', 30_000)).resolves.toBe('stored');
     await expect(withSilenceLimit(() => Promise.reject(new Error('refused')), 30_000)).rejects.toThrow('refused');
+    const thrownAtOnce = () => {
+      throw new Error('refused at once');
+    };
+    await expect(withSilenceLimit(thrownAtOnce, 30_000)).rejects.toThrow('refused at once');
     expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -62,7 +62,8 @@ export function withSilenceLimit<T>(work: (watch: CloudWatch) => Promise<T>, ms:
   };
 
   countSilence();
-  const running = work(watch);
+  // A failure thrown at once is a rejection like any other, so the timer still ends.
+  const running = (async () => work(watch))();
   const ended = running.then(
     () => undefined,
     () => undefined,
