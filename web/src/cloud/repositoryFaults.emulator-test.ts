@@ -237,7 +237,8 @@ describe('a change the page gave up on', () => {
     { change: 'a move’s save', silentFrom: 'its commit', stallOn: ':commit', told: unconfirmedText, write: saveMoveAmount, read: storedMoveAmount },
   ];
 
-  it.each(cases)('$change silent from $silentFrom, then saved again, keeps the later value when the stalled request arrives', async ({ stallOn, told, write, read }) => {
+  const named = '$change silent from $silentFrom, then saved again, keeps the later value when the stalled request arrives';
+  it.each(cases)(named, async ({ stallOn, told, write, read }) => {
     await write(thisDevice(), 50);
     if (stallOn) proxy.once('stall', stallOn);
     else proxy.set('stall');
@@ -287,7 +288,13 @@ describe('Done on one device and Skip on the other for the same reminder', () =>
 describe('a read that began before a write of this device ended', () => {
   const squats: Exercise = { id: 'starter-1', name: 'Goblet squats', amount: 10, unit: 'reps', enabled: true, tip: '' };
   const logged = activity();
-  const cases: Array<{ write: string; run: (repository: CloudRepository) => Promise<unknown>; shows: (state: AppState) => unknown; expected: unknown }> = [
+  interface ReadAcrossCase {
+    write: string;
+    run: (repository: CloudRepository) => Promise<unknown>;
+    shows: (state: AppState) => unknown;
+    expected: unknown;
+  }
+  const cases: ReadAcrossCase[] = [
     {
       write: 'a move switched off',
       run: (repository) => repository.switchMove(squats, false),
