@@ -11,6 +11,7 @@ import { openSignedIn } from './todayActivitySupport';
 // or losing answers on the test's say.
 const account = { email: `faults.${Date.now()}@example.com`, password: 'a patient password' };
 const unreachableText = 'Unable to reach your account. Check your connection and try again.';
+const unconfirmedText = 'Your change could not be confirmed. Kinetta shows what your account holds as soon as it answers.';
 const notLoadedText =
   'Your account could not be loaded, so nothing can be changed yet. Kinetta tries again when you return to this window, open a page or come back online.';
 
@@ -105,6 +106,44 @@ describe('when the document store cannot be reached', () => {
     await page.getByRole('dialog', { name: 'Start my day' }).waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Take a break' }).waitFor();
     expect(await page.getByRole('alert').count()).toBe(0);
+  });
+});
+
+describe('when the document store answers slowly or falls silent during a change', () => {
+  const dialog = (name: string) => page.getByRole('dialog', { name });
+
+  async function confirmDayAction(name: string) {
+    await page.getByRole('button', { name }).click();
+    await dialog(name).getByRole('button', { name: 'Confirm' }).click();
+  }
+
+  it('waits for a store that answers each request 10 s late, and takes the break', async () => {
+    await page.getByRole('button', { name: 'Take a break' }).waitFor();
+    // Each answer is held while the page's clock runs 10 s on: no silence reaches
+    // the 30 s limit, while the reads and the write together take far longer.
+    faults.answerLate(() => page.clock.fastForward(10_000));
+    faults.set('firestore', 'late');
+    await confirmDayAction('Take a break');
+    await dialog('Take a break').waitFor({ state: 'detached' });
+    faults.set('firestore', 'pass');
+
+    await page.getByRole('button', { name: 'End break' }).waitFor();
+    expect(await page.getByRole('alert').count()).toBe(0);
+  });
+
+  it('says a change given up on after it was sent could not be confirmed, and shows it once the store answers', async () => {
+    faults.once('stall', ':commit');
+    await confirmDayAction('End break');
+    await expect.poll(() => faults.stalledCount()).toBe(1);
+    await page.clock.fastForward(31_000);
+
+    await alertWith(unconfirmedText).waitFor();
+    // The break may still end: its dialog does not offer to end it again.
+    await dialog('End break').waitFor({ state: 'detached' });
+    expect(await page.getByRole('button', { name: 'End break' }).count()).toBe(1);
+
+    faults.release();
+    await page.getByRole('button', { name: 'Take a break' }).waitFor();
   });
 });
 

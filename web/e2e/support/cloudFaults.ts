@@ -5,9 +5,12 @@ import type { Route } from 'playwright-core';
  * - pass: answered by the service;
  * - refuse: the connection is refused, nothing reaches the service;
  * - hold: nothing reaches the service and no answer comes;
- * - loseAnswer: the service acts on the request, but its answer is cut off.
+ * - loseAnswer: the service acts on the request, but its answer is cut off;
+ * - stall: held until `release`, then answered by the service;
+ * - late: answered by the service after the wait set by `answerLate`, one
+ *   late request after another.
  */
-export type Fault = 'pass' | 'refuse' | 'hold' | 'loseAnswer';
+export type Fault = 'pass' | 'refuse' | 'hold' | 'loseAnswer' | 'stall' | 'late';
 
 export type CloudService = 'auth' | 'firestore' | 'connector';
 
@@ -15,6 +18,9 @@ export type CloudService = 'auth' | 'firestore' | 'connector';
 export class CloudFaults {
   private readonly standing = new Map<CloudService, Fault>();
   private next: { fault: Fault; urlPart: string } | null = null;
+  private stalled: Array<() => void> = [];
+  private lateWait: () => Promise<void> = async () => undefined;
+  private lateTurn: Promise<void> = Promise.resolve();
 
   set(service: CloudService, fault: Fault): void {
     this.standing.set(service, fault);
@@ -22,6 +28,23 @@ export class CloudFaults {
 
   once(fault: Fault, urlPart: string): void {
     this.next = { fault, urlPart };
+  }
+
+  /** What each late request waits for before it is answered, as a jump of the page's clock. */
+  answerLate(wait: () => Promise<void>): void {
+    this.lateWait = wait;
+  }
+
+  /** How many stalled requests wait for `release`. */
+  stalledCount(): number {
+    return this.stalled.length;
+  }
+
+  /** Lets every stalled request go on to the service. */
+  release(): void {
+    const waiting = this.stalled;
+    this.stalled = [];
+    for (const carry of waiting) carry();
   }
 
   faultFor(service: CloudService, url: string): Fault {
@@ -46,10 +69,26 @@ export class CloudFaults {
         await route.fetch({ url });
         await route.abort('connectionreset');
         return;
-      case 'pass': {
-        const response = await route.fetch({ url });
-        await route.fulfill({ response });
+      case 'stall':
+        await new Promise<void>((carry) => this.stalled.push(carry));
+        await this.pass(route, url);
+        return;
+      case 'late': {
+        const turn = this.lateTurn.then(async () => {
+          await this.lateWait();
+          await this.pass(route, url);
+        });
+        this.lateTurn = turn.catch(() => undefined);
+        await turn;
+        return;
       }
+      case 'pass':
+        await this.pass(route, url);
     }
+  }
+
+  private async pass(route: Route, url: string): Promise<void> {
+    const response = await route.fetch({ url });
+    await route.fulfill({ response });
   }
 }

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { CloudTimeout, CloudUnconfirmed } from '../cloud/cloudFailure';
 import { defaultAppState } from '../domain/defaults';
 import { ValidationError } from '../domain/validation';
 import type { AppState } from '../domain/records';
@@ -173,6 +174,25 @@ describe('after an action', () => {
     await act(() => expect(result.current.reloadingAfter(() => Promise.reject(failure))).rejects.toBe(failure));
     await waitFor(() => expect(repository.loads).toEqual(loads));
     expect(interval()).toBe(loads.length === 2 ? 25 : 60);
+  });
+
+  it.each([
+    ['failed', (ended: Promise<void>) => new CloudTimeout(ended)],
+    ['could not be confirmed', (ended: Promise<void>) => new CloudUnconfirmed(ended)],
+  ])('reads the store again once a request given up on, which the user was told %s, has ended', async (_told, givenUp) => {
+    const repository = new InMemoryRepository('uid-sam');
+    const { result, interval } = signedInTo(repository);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    let end!: () => void;
+    const failure = givenUp(new Promise<void>((resolve) => (end = resolve)));
+    await act(() => expect(result.current.reloadingAfter(() => Promise.reject(failure))).rejects.toBe(failure));
+    await waitFor(() => expect(repository.loads).toEqual([true, true]));
+
+    // What the store holds by the time the request ends.
+    repository.stored.preferences.intervalMinutes = 25;
+    await act(async () => end());
+    await waitFor(() => expect(repository.loads).toEqual([true, true, true]));
+    expect(interval()).toBe(25);
   });
 
   it('reads nothing when the account changed while the action ran', async () => {

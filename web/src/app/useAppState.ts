@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Repository } from '../cloud/cloudContract';
+import { CloudTimeout } from '../cloud/cloudFailure';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
 import { ValidationError } from '../domain/validation';
@@ -74,7 +75,8 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
   /**
    * Runs an action, then reads the state again from the cache unless the
    * account changed meanwhile. After a failure the store is read afresh, so
-   * the screen shows what a refused, timed-out or half-answered write left.
+   * the screen shows what a refused, timed-out or half-answered write left,
+   * and once more when a request given up on ends after all.
    */
   async function reloadingAfter(action: () => Promise<unknown>): Promise<void> {
     const startedWith = repository;
@@ -83,8 +85,13 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
     try {
       await action();
     } catch (failure) {
-      // The action's own message is the one shown; this read only refreshes the screen.
-      if (stillCurrent() && !(failure instanceof ValidationError)) void loadAppState(startedWith, true).catch(() => undefined);
+      // The action's own message is the one shown; these reads only refresh the screen.
+      const readAgain = () => {
+        if (stillCurrent()) void loadAppState(startedWith, true).catch(() => undefined);
+      };
+      if (!(failure instanceof ValidationError)) readAgain();
+      // A request given up on may still land; once it has ended the cloud answers again.
+      if (failure instanceof CloudTimeout) void failure.ended.then(readAgain);
       throw failure;
     }
     if (stillCurrent()) await loadAppState(startedWith, false);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CloudTimeout } from '../cloud/cloudFailure';
+import { CloudTimeout, CloudUnconfirmed } from '../cloud/cloudFailure';
 import { ValidationError } from '../domain/validation';
 import { userMessageFor } from './userMessage';
 
@@ -36,6 +36,7 @@ describe('the sentence a user reads for a failure', () => {
     ['the store out of time', coded('deadline-exceeded', 'Request failed with error: Deadline Exceeded'), unreachable],
     ['the connector unreachable', new TypeError('Failed to fetch'), unreachable],
     ['a request given up after the time-out', new CloudTimeout(), unreachable],
+    ['a write given up after it was sent', new CloudUnconfirmed(), 'Your change could not be confirmed. Kinetta shows what your account holds as soon as it answers.'],
     ['a store refusal with a status', coded('unknown', 'Request failed with error: Internal error'), 'Request failed with error: Internal error'],
     ['a page chunk that could not be fetched', new TypeError('Failed to fetch dynamically imported module'), 'Failed to fetch dynamically imported module'],
   ])('%s', (_name, failure, text) => {

@@ -1,4 +1,4 @@
-import { isUnreachable, unreachableText } from '../cloud/cloudFailure';
+import { CloudUnconfirmed, isUnreachable, unconfirmedText, unreachableText } from '../cloud/cloudFailure';
 import { ValidationError } from '../domain/validation';
 
 export const validationText =
@@ -28,6 +28,8 @@ const textsByCode: Readonly<Record<string, string>> = {
  */
 export function userMessageFor(failure: unknown, fallback: string = unknownFailureText): string {
   if (failure instanceof ValidationError) return validationText;
+  // Given up after it was sent: it may still land, so it is not called failed.
+  if (failure instanceof CloudUnconfirmed) return unconfirmedText;
   // The store or the connector could not be reached: the library's own words ("Failed to fetch") mean nothing to the user.
   if (isUnreachable(failure)) return unreachableText;
   if (typeof failure === 'object' && failure !== null) {

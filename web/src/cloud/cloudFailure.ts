@@ -1,15 +1,32 @@
 // How the page tells a cloud it cannot reach from a cloud that answered "no".
 
 export const unreachableText = 'Unable to reach your account. Check your connection and try again.';
+export const unconfirmedText = 'Your change could not be confirmed. Kinetta shows what your account holds as soon as it answers.';
 
-/** How long any one request to the cloud may take before the action gives up. */
+/** How long the cloud may stay silent before the action waiting for it gives up. */
 export const cloudTimeoutMs = 30_000;
 
-/** A request that got no answer in time. */
+const never = new Promise<void>(() => undefined);
+
+/**
+ * A request that got no answer in time. `ended` settles once the request
+ * given up on has ended after all (it may never).
+ */
 export class CloudTimeout extends Error {
-  constructor() {
-    super(unreachableText);
+  constructor(
+    readonly ended: Promise<void> = never,
+    message: string = unreachableText,
+  ) {
+    super(message);
     this.name = 'CloudTimeout';
+  }
+}
+
+/** A write given up on after it was sent: it may still land, so it cannot be called failed. */
+export class CloudUnconfirmed extends CloudTimeout {
+  constructor(ended?: Promise<void>) {
+    super(ended, unconfirmedText);
+    this.name = 'CloudUnconfirmed';
   }
 }
 

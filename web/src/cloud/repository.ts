@@ -1,18 +1,15 @@
 import {
   collection,
-  deleteDoc,
   doc,
   getDoc,
   getDocs,
   limit,
   orderBy,
   query,
-  setDoc,
   type DocumentData,
   type DocumentReference,
   type DocumentSnapshot,
   type Firestore,
-  type Transaction,
 } from 'firebase/firestore/lite';
 import type { ImportRecords, Repository, SaveRequest } from './cloudContract';
 import { mergeWithCatalogue } from '../domain/catalogue';
@@ -21,10 +18,11 @@ import { defaultAppState, defaultPreferences } from '../domain/defaults';
 import { activityGoneSentence, DomainRefusal } from '../domain/failure';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { readStoredSelection } from '../domain/storedSelection';
-import { checkSelectionUnchanged, selectionSchema } from '../domain/validation';
-import { cloudTimeoutMs, withTimeout } from './cloudFailure';
+import { checkSelectionUnchanged, sameSelection, selectionSchema } from '../domain/validation';
+import { cloudTimeoutMs } from './cloudFailure';
 import { plainRecord } from './plainRecord';
-import { runTransactionOnce } from './transactionRunner';
+import { refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
+import { runWatchedTransaction, type TransactionSteps } from './watchedTransaction';
 
 export const activityLoadLimit = 500;
 export const importSliceSize = 100;
@@ -36,7 +34,7 @@ export interface RepositoryEnvironment {
   /** This device's id: an interval change on a working day makes it the reminder device. */
   deviceId: string;
   now(): number;
-  /** How long one read or write may wait for the cloud; the default suits a slow connection. */
+  /** How long an action may hear nothing from the cloud; the default suits a slow connection. */
   timeoutMs?: number;
 }
 
@@ -61,6 +59,8 @@ function copyOf(state: AppState): AppState {
 /** The user's records under `people/{uid}`, with the last state read or written kept as a cache. */
 export class CloudRepository implements Repository {
   cache: AppState | null = null;
+  /** How many writes have ended, landed or not: a read that overlaps one reads again. */
+  private writesEnded = 0;
 
   constructor(
     readonly uid: string,
@@ -75,25 +75,46 @@ export class CloudRepository implements Repository {
     return collection(this.environment.db, 'people', this.uid, collectionName);
   }
 
-  /** Every request ends within the time-out, answered or not, so no action waits for ever. */
-  private timed<T>(work: Promise<T>): Promise<T> {
-    return withTimeout(work, this.environment.timeoutMs ?? cloudTimeoutMs);
+  /** Every action ends once the cloud has been silent for the time-out, so none waits for ever. */
+  private limited<T>(work: (watch: CloudWatch) => Promise<T>): Promise<T> {
+    return withSilenceLimit(work, this.environment.timeoutMs ?? cloudTimeoutMs);
   }
 
-  private transaction<T>(update: (transaction: Transaction) => Promise<T>): Promise<T> {
-    return this.timed(runTransactionOnce(this.environment.db, update));
+  /** Every write is a transaction: its commit carries what it read, and a given-up one writes nothing more. */
+  private transaction<T>(update: (transaction: TransactionSteps) => Promise<T>): Promise<T> {
+    return this.limited(async (watch) => {
+      try {
+        return await runWatchedTransaction(this.environment.db, watch, update);
+      } finally {
+        this.writesEnded += 1;
+      }
+    });
   }
 
-  private async readCurrentDay(pointer: DocumentSnapshot): Promise<Day | null> {
+  /**
+   * The read's result, taken again while a write ended during it: a read that
+   * began before a write finished may hold what the write replaced.
+   */
+  private async readAfterWrites<T>(watch: CloudWatch, read: () => Promise<T>): Promise<T> {
+    for (;;) {
+      const writesBefore = this.writesEnded;
+      const result = await read();
+      // A given-up read is kept nowhere: by now the cache may hold newer records.
+      refuseIfAbandoned(watch);
+      if (this.writesEnded === writesBefore) return result;
+    }
+  }
+
+  private async readCurrentDay(watch: CloudWatch, pointer: DocumentSnapshot): Promise<Day | null> {
     const id = pointedDayId(pointer);
     if (id === null) return null;
-    const day = await getDoc(this.ref('days', id));
+    const day = await watch.answer(getDoc(this.ref('days', id)));
     return day.exists() ? (day.data() as Day) : null;
   }
 
   // A pointer to a day that does not exist counts as no pointer, so that such a
   // pointer cannot refuse every later day write.
-  private async readCurrentDayIn(transaction: Transaction): Promise<StoredCurrentDay> {
+  private async readCurrentDayIn(transaction: TransactionSteps): Promise<StoredCurrentDay> {
     const id = pointedDayId(await transaction.get(this.ref('settings', 'current')));
     if (id === null) return noCurrentDay;
     const day = await transaction.get(this.ref('days', id));
@@ -102,41 +123,45 @@ export class CloudRepository implements Repository {
 
   async load(force = true): Promise<AppState> {
     if (!force && this.cache) return copyOf(this.cache);
-    return this.timed(this.loadFromStore());
+    return this.limited(async (watch) => {
+      this.cache = await this.readAfterWrites(watch, () => this.loadFromStore(watch));
+      return copyOf(this.cache);
+    });
   }
 
-  private async loadFromStore(): Promise<AppState> {
+  private async loadFromStore(watch: CloudWatch): Promise<AppState> {
     const [exercises, activities, preferences, pointer, selection] = await Promise.all([
-      getDocs(this.collectionRef('exercises')),
-      getDocs(query(this.collectionRef('activities'), orderBy('at', 'desc'), limit(activityLoadLimit))),
-      getDoc(this.ref('settings', 'preferences')),
-      getDoc(this.ref('settings', 'current')),
-      getDoc(this.ref('settings', 'exerciseSelection')),
+      watch.answer(getDocs(this.collectionRef('exercises'))),
+      watch.answer(getDocs(query(this.collectionRef('activities'), orderBy('at', 'desc'), limit(activityLoadLimit)))),
+      watch.answer(getDoc(this.ref('settings', 'preferences'))),
+      watch.answer(getDoc(this.ref('settings', 'current'))),
+      watch.answer(getDoc(this.ref('settings', 'exerciseSelection'))),
     ]);
     const state = defaultAppState();
     state.selection = readStoredSelection(selection.exists() ? selection.data() : undefined);
     state.exercises = mergeWithCatalogue(exercises.docs.map((stored) => stored.data() as Exercise));
     state.activities = activities.docs.map((stored) => stored.data() as Activity);
     if (preferences.exists()) state.preferences = preferences.data() as Preferences;
-    state.day = await this.readCurrentDay(pointer);
-    this.cache = state;
-    return copyOf(state);
+    state.day = await this.readCurrentDay(watch, pointer);
+    return state;
   }
 
   async readReminderState(): Promise<AppState> {
-    const { preferences, day } = await this.timed(this.readDayAndPreferences());
-    this.cache ??= defaultAppState();
-    this.cache.day = day;
-    if (preferences.exists()) this.cache.preferences = preferences.data() as Preferences;
-    return copyOf(this.cache);
+    return this.limited(async (watch) => {
+      const { preferences, day } = await this.readAfterWrites(watch, () => this.readDayAndPreferences(watch));
+      this.cache ??= defaultAppState();
+      this.cache.day = day;
+      if (preferences.exists()) this.cache.preferences = preferences.data() as Preferences;
+      return copyOf(this.cache);
+    });
   }
 
-  private async readDayAndPreferences() {
+  private async readDayAndPreferences(watch: CloudWatch) {
     const [preferences, pointer] = await Promise.all([
-      getDoc(this.ref('settings', 'preferences')),
-      getDoc(this.ref('settings', 'current')),
+      watch.answer(getDoc(this.ref('settings', 'preferences'))),
+      watch.answer(getDoc(this.ref('settings', 'current'))),
     ]);
-    return { preferences, day: await this.readCurrentDay(pointer) };
+    return { preferences, day: await this.readCurrentDay(watch, pointer) };
   }
 
   async save(request: SaveRequest): Promise<void> {
@@ -154,10 +179,18 @@ export class CloudRepository implements Repository {
         break;
       case 'exercises':
       case 'activities':
-        await this.timed(setDoc(this.ref(request.collection, request.value.id), plainRecord(request.value)));
+        await this.writeRecord(this.ref(request.collection, request.value.id), plainRecord(request.value));
         break;
     }
     this.remember(request);
+  }
+
+  /** Writes a whole record over the version just read, so that a late commit cannot land over a newer write. */
+  private writeRecord(ref: DocumentReference<DocumentData>, value: DocumentData): Promise<void> {
+    return this.transaction(async (transaction) => {
+      await transaction.get(ref);
+      transaction.set(ref, value);
+    });
   }
 
   async dismissOnboarding(): Promise<void> {
@@ -207,8 +240,11 @@ export class CloudRepository implements Repository {
     const normalised = selectionSchema.parse(value);
     const ref = this.ref('settings', 'exerciseSelection');
     await this.transaction(async (transaction) => {
-      const stored = await transaction.get(ref);
-      checkSelectionUnchanged(expected, readStoredSelection(stored.exists() ? stored.data() : undefined));
+      const snapshot = await transaction.get(ref);
+      const stored = readStoredSelection(snapshot.exists() ? snapshot.data() : undefined);
+      // Found on a second run after the answer to the first was lost: done already.
+      if (sameSelection(stored, normalised)) return;
+      checkSelectionUnchanged(expected, stored);
       transaction.set(ref, normalised);
     });
   }
@@ -238,18 +274,23 @@ export class CloudRepository implements Repository {
   async commitDay(day: Day, expected: Day | null, activity?: Activity): Promise<Day> {
     const expectedDay = expected ? structuredClone(expected) : null;
     const wanted = plainRecord(day);
-    const storedActivity = activity ? plainRecord(activity) : null;
+    const own = activity ? { ref: this.ref('activities', activity.id), value: plainRecord(activity) } : null;
     const preferencesRef = this.ref('settings', 'preferences');
     const { day: stored, preferences } = await this.transaction(async (transaction) => {
-      const [current, storedPreferences] = await Promise.all([this.readCurrentDayIn(transaction), transaction.get(preferencesRef)]);
+      const [current, storedPreferences, ownActivityStored] = await Promise.all([
+        this.readCurrentDayIn(transaction),
+        transaction.get(preferencesRef),
+        own ? transaction.get(own.ref).then((snapshot) => snapshot.exists()) : true,
+      ]);
       const preferences = storedPreferences.exists() ? (storedPreferences.data() as Preferences) : defaultPreferences();
-      // Found on a second run after the answer to the first was lost: done already.
-      if (isDayWritten(wanted, expectedDay, current.day, current.id)) return { day: current.day!, preferences };
+      // Found on a second run after the answer to the first was lost: done already. Another
+      // device's answer to the same reminder can leave the same day; the activity is this one's.
+      if (ownActivityStored && isDayWritten(wanted, expectedDay, current.day, current.id)) return { day: current.day!, preferences };
       checkDayUnchanged(expectedDay, current.day, current.id);
       const written = startedWithInterval(wanted, expectedDay, preferences.intervalMinutes);
       transaction.set(this.ref('days', written.id), written);
       if (current.id !== written.id) transaction.set(this.ref('settings', 'current'), { dayId: written.id });
-      if (storedActivity) transaction.set(this.ref('activities', storedActivity.id), storedActivity);
+      if (own) transaction.set(own.ref, own.value);
       return { day: written, preferences };
     });
     // The interval the day counts to is shown with it.
@@ -264,7 +305,10 @@ export class CloudRepository implements Repository {
   }
 
   async removeActivity(id: string): Promise<void> {
-    await this.timed(deleteDoc(this.ref('activities', id)));
+    const ref = this.ref('activities', id);
+    await this.transaction(async (transaction) => {
+      if ((await transaction.get(ref)).exists()) transaction.delete(ref);
+    });
     if (this.cache) this.cache.activities = this.cache.activities.filter((activity) => activity.id !== id);
   }
 

@@ -1,14 +1,14 @@
 import { deleteApp } from 'firebase/app';
 import { EmailAuthProvider, signInWithCredential } from 'firebase/auth';
 import { doc, getDoc, setLogLevel } from 'firebase/firestore/lite';
-import { afterEach, beforeEach, describe, expect, inject, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, inject, it, vi } from 'vitest';
 import { userMessageFor } from '../app/userMessage';
-import { applyDayAction, minuteMs } from '../domain/day';
+import { applyDayAction, daySentences, minuteMs, restartCountdown } from '../domain/day';
 import { defaultPreferences } from '../domain/defaults';
 import { activityGoneSentence } from '../domain/failure';
-import type { Activity, Day, Exercise, Preferences } from '../domain/records';
+import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { registerAccount } from './account';
-import { cloudTimeoutMs, unreachableText } from './cloudFailure';
+import { CloudTimeout, cloudTimeoutMs, unconfirmedText, unreachableText } from './cloudFailure';
 import type { CloudClient } from './cloudClient';
 import { CloudRepository } from './repository';
 import { emulatorClient, freshEmail } from './testing/emulatorClient';
@@ -64,15 +64,23 @@ function activity(overrides: Partial<Activity> = {}): Activity {
   };
 }
 
-/** The sentence the user reads for the way a promise failed. */
-async function failureText(work: Promise<unknown>): Promise<string> {
+/** How a promise failed. */
+async function failureOf(work: Promise<unknown>): Promise<unknown> {
   try {
     await work;
   } catch (failure) {
-    return userMessageFor(failure);
+    return failure;
   }
   throw new Error('it did not fail');
 }
+
+/** The sentence the user reads for the way a promise failed. */
+async function failureText(work: Promise<unknown>): Promise<string> {
+  return userMessageFor(await failureOf(work));
+}
+
+const preferences = (changes: Partial<Preferences>): Preferences => ({ ...defaultPreferences(), onboarding: false, ...changes });
+const ownMove = (changes: Partial<Exercise> = {}): Exercise => ({ id: 'own-move', name: 'Wall sit', amount: 30, unit: 'seconds', enabled: true, tip: '', ...changes });
 
 describe('when the document store cannot be reached', () => {
   const actions: Array<[string, (repository: CloudRepository) => Promise<unknown>]> = [
@@ -127,7 +135,6 @@ describe('when the answer to a day write is lost after the write landed', () => 
 });
 
 describe('two devices of one account', () => {
-  const preferences = (changes: Partial<Preferences>): Preferences => ({ ...defaultPreferences(), onboarding: false, ...changes });
 
   it('a day started from a screen showing 60 while the other device saved 30 counts to 30', async () => {
     const mine = thisDevice();
@@ -214,5 +221,158 @@ describe('two devices of one account', () => {
       expect(await stored(`days/${day.id}`)).toEqual(dayAfterSave);
       expect(dayAfterSave).toMatchObject({ reminderDevice: 'other-device' });
     });
+  });
+});
+
+describe('a change the page gave up on', () => {
+  type Write = (repository: CloudRepository, value: number) => Promise<unknown>;
+  const saveInterval: Write = (repository, minutes) => repository.save({ collection: 'settings', value: preferences({ intervalMinutes: minutes }) });
+  const storedInterval = async () => (await stored('settings/preferences'))?.intervalMinutes;
+  const saveMoveAmount: Write = (repository, amount) => repository.save({ collection: 'exercises', value: ownMove({ amount }) });
+  const storedMoveAmount = async () => (await stored('exercises/own-move'))?.amount;
+  const cases = [
+    { change: 'a Settings save', silentFrom: 'its first read', stallOn: '', told: unreachableText, write: saveInterval, read: storedInterval },
+    { change: 'a Settings save', silentFrom: 'its commit', stallOn: ':commit', told: unconfirmedText, write: saveInterval, read: storedInterval },
+    { change: 'a move’s save', silentFrom: 'its first read', stallOn: '', told: unreachableText, write: saveMoveAmount, read: storedMoveAmount },
+    { change: 'a move’s save', silentFrom: 'its commit', stallOn: ':commit', told: unconfirmedText, write: saveMoveAmount, read: storedMoveAmount },
+  ];
+
+  const named = '$change silent from $silentFrom, then saved again, keeps the later value when the stalled request arrives';
+  it.each(cases)(named, async ({ stallOn, told, write, read }) => {
+    await write(thisDevice(), 50);
+    if (stallOn) proxy.once('stall', stallOn);
+    else proxy.set('stall');
+    const givenUp = await failureOf(write(thisDevice(shortTimeoutMs), 40));
+    proxy.set('pass');
+    expect(givenUp).toBeInstanceOf(CloudTimeout);
+    expect(userMessageFor(givenUp)).toBe(told);
+
+    await write(thisDevice(), 45);
+    proxy.release();
+    await (givenUp as CloudTimeout).ended;
+
+    expect(await read()).toBe(45);
+  });
+});
+
+describe('a slow store that keeps answering', () => {
+  it('is waited for through every round trip of an action, however long the action takes in all', async () => {
+    // Each answer comes well within the limit; the break's read and write take several of them.
+    const repository = thisDevice(2500);
+    await repository.save({ collection: 'days', value: startDay(), expected: null });
+    proxy.set('late');
+
+    const fresh = await repository.load();
+    const onBreak = applyDayAction(fresh.day, 'break', 60, 'this-device', undefined, Date.now());
+    await repository.save({ collection: 'days', value: onBreak, expected: fresh.day });
+
+    expect(await stored(`days/${onBreak.id}`)).toMatchObject({ status: 'break' });
+  });
+});
+
+describe('Done on one device and Skip on the other for the same reminder', () => {
+  it('tells the later one that the day changed on another device, and stores only the first answer', async () => {
+    const mine = thisDevice();
+    await mine.save({ collection: 'days', value: startDay(), expected: null });
+    const day = (await mine.load()).day!;
+    // Both answer the same reminder at the same moment: the same next countdown.
+    const next = restartCountdown(day, 60, Date.now());
+    const skipped = activity({ status: 'skipped' });
+    await otherDevice().complete(skipped, next, day);
+
+    expect(await failureText(mine.complete(activity({ status: 'done' }), next, day))).toBe(daySentences.changedElsewhere);
+    expect((await otherDevice().load()).activities).toEqual([skipped]);
+  });
+});
+
+describe('a read that began before a write of this device ended', () => {
+  const squats: Exercise = { id: 'starter-1', name: 'Goblet squats', amount: 10, unit: 'reps', enabled: true, tip: '' };
+  const logged = activity();
+  interface ReadAcrossCase {
+    write: string;
+    run: (repository: CloudRepository) => Promise<unknown>;
+    shows: (state: AppState) => unknown;
+    expected: unknown;
+  }
+  const cases: ReadAcrossCase[] = [
+    {
+      write: 'a move switched off',
+      run: (repository) => repository.switchMove(squats, false),
+      shows: (state) => state.exercises.find((move) => move.id === squats.id)?.enabled,
+      expected: false,
+    },
+    {
+      write: 'an activity logged',
+      run: (repository) => repository.save({ collection: 'activities', value: logged }),
+      shows: (state) => state.activities.some((entry) => entry.id === logged.id),
+      expected: true,
+    },
+    {
+      write: 'a day started',
+      run: (repository) => repository.save({ collection: 'days', value: { ...startDay(), id: 'started-meanwhile' }, expected: null }),
+      shows: (state) => state.day?.id,
+      expected: 'started-meanwhile',
+    },
+  ];
+
+  /** A read whose answers the store gives before `write` and the page gets after it. */
+  async function readAcross(repository: CloudRepository, write: () => Promise<unknown>): Promise<AppState> {
+    proxy.set('stallAnswer');
+    const reading = repository.load();
+    // The five requests of a read, answered by the store and held.
+    await vi.waitFor(() => expect(proxy.stalled()).toBe(5), { timeout: 10_000 });
+    proxy.set('pass');
+    await write();
+    proxy.release();
+    return reading;
+  }
+
+  it.each(cases)('shows $write, in its own answer and on the next screen', async ({ run, shows, expected }) => {
+    const repository = thisDevice();
+    await repository.load();
+
+    const answered = await readAcross(repository, () => run(repository));
+
+    expect(shows(answered)).toEqual(expected);
+    expect(shows(await repository.load(false))).toEqual(expected);
+  });
+
+  it('keeps a read given up on from replacing what a later write left', async () => {
+    const repository = thisDevice(shortTimeoutMs);
+    await repository.load();
+    proxy.set('stallAnswer');
+    const givenUp = await failureOf(repository.load());
+    proxy.set('pass');
+    await repository.switchMove(squats, false);
+    proxy.release();
+    await (givenUp as CloudTimeout).ended;
+    expect((await repository.load(false)).exercises.find((move) => move.id === squats.id)?.enabled).toBe(false);
+  });
+
+  it('opens the Move dialog with the move as switched, so its save keeps it off', async () => {
+    const repository = thisDevice();
+    await repository.load();
+    await readAcross(repository, () => repository.switchMove(squats, false));
+
+    const shown = (await repository.load(false)).exercises.find((move) => move.id === squats.id)!;
+    await repository.save({ collection: 'exercises', value: { ...shown, amount: 12 } });
+
+    expect(await stored('exercises/starter-1')).toMatchObject({ amount: 12, enabled: false });
+  });
+});
+
+describe('when the answer to a move order is lost after it landed', () => {
+  it('answers success, as its own order is found stored', async () => {
+    const repository = thisDevice();
+    const shown = (await repository.load()).selection;
+    const wanted: ExerciseSelection = { mode: 'ordered', order: ['starter-2', 'starter-1'] };
+
+    const commitsBefore = proxy.count(':commit');
+    proxy.once('loseAnswer', ':commit');
+    await repository.save({ collection: 'selection', value: wanted, expected: shown });
+
+    expect(proxy.count(':commit') - commitsBefore).toBeGreaterThanOrEqual(2);
+    expect(await stored('settings/exerciseSelection')).toEqual(wanted);
+    expect((await repository.load(false)).selection).toEqual(wanted);
   });
 });

@@ -122,8 +122,11 @@ export const selectionSchema: Validator<ExerciseSelection> = validator(
 export const selectionChangedSentence =
   'Your exercise selection changed on another device. Reopen My moves before saving again.';
 
+/** True when both are the same selection, once checked. */
+export function sameSelection(a: unknown, b: unknown): boolean {
+  return JSON.stringify(selectionSchema.parse(a)) === JSON.stringify(selectionSchema.parse(b));
+}
+
 export function checkSelectionUnchanged(expected: unknown, stored: unknown): void {
-  const a = selectionSchema.parse(expected);
-  const b = selectionSchema.parse(stored);
-  if (JSON.stringify(a) !== JSON.stringify(b)) throw new DomainRefusal(selectionChangedSentence);
+  if (!sameSelection(expected, stored)) throw new DomainRefusal(selectionChangedSentence);
 }

@@ -2,7 +2,7 @@ import { checkDayUnchanged, startedWithInterval } from '../../domain/day';
 import { defaultAppState } from '../../domain/defaults';
 import { activityGoneSentence, DomainRefusal } from '../../domain/failure';
 import type { Activity, AppState, Day, Exercise } from '../../domain/records';
-import { checkSelectionUnchanged, selectionSchema } from '../../domain/validation';
+import { checkSelectionUnchanged, sameSelection, selectionSchema } from '../../domain/validation';
 import type { ImportRecords, Repository, SaveRequest } from '../../cloud/cloudContract';
 
 function copy<T>(value: T): T {
@@ -88,7 +88,8 @@ export class InMemoryRepository implements Repository {
         this.remember({ ...request, value: this.commitDay(request.value, request.expected) });
         return;
       case 'selection':
-        checkSelectionUnchanged(request.expected, this.stored.selection);
+        // Its own order found stored counts as written, as after a lost answer.
+        if (!sameSelection(request.value, this.stored.selection)) checkSelectionUnchanged(request.expected, this.stored.selection);
         this.stored.selection = selectionSchema.parse(request.value);
         break;
       case 'settings':

@@ -7,9 +7,18 @@ import type { AddressInfo, Socket } from 'node:net';
  * - refuse: the connection is dropped at once, nothing reaches the service;
  * - hold: nothing reaches the service and no answer comes;
  * - loseAnswer: carried to the service, which acts on it, but the connection
- *   is cut before its answer gets back.
+ *   is cut before its answer gets back;
+ * - stall: held until `release`, then carried to the service and answered, as
+ *   over a connection that went silent and came back;
+ * - stallAnswer: carried to the service at once, its answer held until `release`;
+ * - late: carried to the service at once, its answer held back for `lateMs`.
  */
-export type Fault = 'pass' | 'refuse' | 'hold' | 'loseAnswer';
+export type Fault = 'pass' | 'refuse' | 'hold' | 'loseAnswer' | 'stall' | 'stallAnswer' | 'late';
+
+export interface FaultProxyOptions {
+  /** How long a late answer is held back. */
+  lateMs?: number;
+}
 
 export interface FaultProxy {
   port: number;
@@ -19,12 +28,17 @@ export interface FaultProxy {
   once(fault: Fault, pathPart: string): void;
   /** How many requests whose path contains `pathPart` have come in. */
   count(pathPart: string): number;
+  /** How many stalled requests or answers wait for `release`. */
+  stalled(): number;
+  /** Lets every stalled request and answer go on, in the order they came. */
+  release(): void;
   close(): Promise<void>;
 }
 
 /** A small HTTP proxy in front of a local service, that fails on request. */
-export async function startFaultProxy(targetPort: number): Promise<FaultProxy> {
+export async function startFaultProxy(targetPort: number, { lateMs = 1000 }: FaultProxyOptions = {}): Promise<FaultProxy> {
   let fault: Fault = 'pass';
+  let stalled: Array<() => void> = [];
   let next: { fault: Fault; pathPart: string } | null = null;
   const paths: string[] = [];
   const sockets = new Set<Socket>();
@@ -51,6 +65,11 @@ export async function startFaultProxy(targetPort: number): Promise<FaultProxy> {
     incoming.pipe(outgoing);
   };
 
+  const passBack = (response: ServerResponse) => (upstream: IncomingMessage, body: Buffer) => {
+    response.writeHead(upstream.statusCode ?? 502, upstream.headers);
+    response.end(body);
+  };
+
   const server = createServer((incoming: IncomingMessage, response: ServerResponse) => {
     const path = incoming.url ?? '';
     paths.push(path);
@@ -63,11 +82,17 @@ export async function startFaultProxy(targetPort: number): Promise<FaultProxy> {
       case 'loseAnswer':
         forward(incoming, () => incoming.socket.destroy());
         return;
+      case 'stall':
+        stalled.push(() => forward(incoming, passBack(response)));
+        return;
+      case 'stallAnswer':
+        forward(incoming, (upstream, body) => stalled.push(() => passBack(response)(upstream, body)));
+        return;
+      case 'late':
+        forward(incoming, (upstream, body) => setTimeout(() => passBack(response)(upstream, body), lateMs));
+        return;
       case 'pass':
-        forward(incoming, (upstream, body) => {
-          response.writeHead(upstream.statusCode ?? 502, upstream.headers);
-          response.end(body);
-        });
+        forward(incoming, passBack(response));
     }
   });
   server.on('connection', (socket) => {
@@ -85,6 +110,12 @@ export async function startFaultProxy(targetPort: number): Promise<FaultProxy> {
       next = { fault: chosen, pathPart };
     },
     count: (pathPart) => paths.filter((path) => path.includes(pathPart)).length,
+    stalled: () => stalled.length,
+    release() {
+      const waiting = stalled;
+      stalled = [];
+      for (const carry of waiting) carry();
+    },
     close() {
       for (const socket of sockets) socket.destroy();
       return new Promise<void>((done) => server.close(() => done()));

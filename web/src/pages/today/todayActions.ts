@@ -1,3 +1,4 @@
+import { CloudUnconfirmed } from '../../cloud/cloudFailure';
 import { applyDayAction, claimReminderDevice, restartCountdown, type DayAction } from '../../domain/day';
 import type { Day } from '../../domain/records';
 import { toIsoString } from '../../app/formatters';
@@ -20,7 +21,13 @@ export function confirmDayAction(
     const fresh = await repository.load(true);
     const at = toIsoString(localTime);
     const day = applyDayAction(fresh.day, action, fresh.preferences.intervalMinutes, deviceId, at, Date.now());
-    await repository.save({ collection: 'days', value: day, expected: fresh.day });
+    try {
+      await repository.save({ collection: 'days', value: day, expected: fresh.day });
+    } catch (failure) {
+      // The change may have landed: its dialog must not offer it again as if nothing happened.
+      if (failure instanceof CloudUnconfirmed) close();
+      throw failure;
+    }
     close();
   });
 }
