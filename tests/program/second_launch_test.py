@@ -236,7 +236,7 @@ def runtime_dir_unusable(program, product, home, runtime, note):
 SQUATTER = """
 import socket, sys
 held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-held.bind(sys.argv[1].encode("latin-1"))
+held.bind(b"\\0" + sys.argv[1].encode())
 held.listen(64)
 print("holding", flush=True)
 while True:
@@ -250,7 +250,8 @@ while True:
 
 def held_by_another_user(name):
     """Another user's process that holds the abstract socket `name`."""
-    holder = subprocess.Popen([sys.executable, "-c", SQUATTER, name], user=ANOTHER_USER,
+    # An argument cannot carry the abstract name's leading NUL.
+    holder = subprocess.Popen([sys.executable, "-c", SQUATTER, name[1:]], user=ANOTHER_USER,
                               group=ANOTHER_USER, cwd="/", stdout=subprocess.PIPE)
     assert holder.stdout.readline() == b"holding\n", "the other user could not hold the name"
     return holder
