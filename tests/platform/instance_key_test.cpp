@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "support/temporary_directory.h"
 
 namespace kinetta {
@@ -108,6 +109,7 @@ TEST(InstanceKey, AKeyFileThatCannotBeTrustedIsMadeAnew) {
         std::function<void(const fs::path& file, const fs::path& elsewhere)> plant;
         bool needs_root;
     };
+    UniqueFd pipe_writer;
     const std::vector<Case> cases = {
         {"readable by the group",
          [](const fs::path& file, const fs::path&) { write_file(file, kPlantedKey, 0640); }, false},
@@ -135,6 +137,14 @@ TEST(InstanceKey, AKeyFileThatCannotBeTrustedIsMadeAnew) {
         {"a pipe that no one writes to",
          [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
          false},
+        {"a pipe that holds a key",
+         [&pipe_writer](const fs::path& file, const fs::path&) {
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+             pipe_writer = UniqueFd(::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+             ASSERT_EQ(::write(pipe_writer.get(), kPlantedKey.data(), kPlantedKey.size()),
+                       static_cast<ssize_t>(kPlantedKey.size()));
+         },
+         false},
     };
     const auto random = make_random_source();
     for (const Case& c : cases) {
@@ -151,7 +161,7 @@ TEST(InstanceKey, AKeyFileThatCannotBeTrustedIsMadeAnew) {
         ASSERT_TRUE(key) << key.error();
         EXPECT_NE(key.value(), kPlantedKey);
         EXPECT_TRUE(is_key(key.value())) << key.value();
-        EXPECT_EQ(mode_of(file), S_IFREG | 0600u);
+        ASSERT_EQ(mode_of(file), S_IFREG | 0600u);
         struct stat found {};
         ASSERT_EQ(::lstat(file.c_str(), &found), 0);
         EXPECT_EQ(found.st_uid, ::getuid());

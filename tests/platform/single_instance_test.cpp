@@ -602,7 +602,7 @@ TEST(SingleInstanceKeyedName, AnotherUserHoldingANameSplitsNoLaunches) {
         for (int i = 0; i < 3; ++i) {
             Launch launch(name());
             const std::string message = "launch " + std::to_string(i);
-            EXPECT_EQ(claim_while_turning(launch, message), InstanceRole::handed_over)
+            ASSERT_EQ(claim_while_turning(launch, message), InstanceRole::handed_over)
                 << launch.report.str();
             EXPECT_EQ(first.received.back(), message);
         }
