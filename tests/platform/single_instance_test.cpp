@@ -297,6 +297,13 @@ HandoverLimits quick_time_out() {
     return limits;
 }
 
+HandoverLimits four_held_without_time_out() {
+    HandoverLimits limits;
+    limits.max_connections = 4;
+    limits.idle_timeout = 1h;
+    return limits;
+}
+
 // A launch sends its whole message at once: a connection that stays silent
 // or stops half-way is closed, and the next launch still gets through.
 TEST(SingleInstanceConnections, SilentAndHalfSentConnectionsAreClosedAfterATimeOut) {
@@ -320,10 +327,7 @@ TEST(SingleInstanceConnections, SilentAndHalfSentConnectionsAreClosedAfterATimeO
 // way first, before one that has begun its message.
 TEST(SingleInstanceConnections, OnlyAFewConnectionsAreHeldAndTheOldestSilentOneGivesWay) {
     const std::string name = fresh_name();
-    HandoverLimits limits;
-    limits.max_connections = 4;
-    limits.idle_timeout = 1h;
-    Launch first(name, limits);
+    Launch first(name, four_held_without_time_out());
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     std::vector<UniqueFd> clients;
@@ -354,10 +358,7 @@ TEST(SingleInstanceConnections, AWholeMessageIsReadBeforeAnyConnectionGivesWay) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = fresh_name();
-        HandoverLimits limits;
-        limits.max_connections = 4;
-        limits.idle_timeout = 1h;
-        Launch first(name, limits);
+        Launch first(name, four_held_without_time_out());
         ASSERT_EQ(first.claim(), InstanceRole::first);
 
         std::vector<UniqueFd> silent;
@@ -442,10 +443,7 @@ TEST(SingleInstanceConnections, AcceptingThatFailsPausesInsteadOfSpinning) {
 // silent connections give way.
 TEST(SingleInstanceConnections, AMessageArrivingAfterItsConnectionWasTakenIsReadBeforeACrowd) {
     const std::string name = fresh_name();
-    HandoverLimits limits;
-    limits.max_connections = 4;
-    limits.idle_timeout = 1h;
-    Launch first(name, limits);
+    Launch first(name, four_held_without_time_out());
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     UniqueFd launch = connect_to(name);
