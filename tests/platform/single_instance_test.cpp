@@ -1,6 +1,6 @@
 // The single-instance claim on real abstract sockets, with the running
-// instance's side on the GLib main loop of the test and later launches on
-// threads of their own.
+// instance's side on the GLib main loop of the test, later launches on
+// threads of their own and another user's processes forked as nobody.
 
 #include <fcntl.h>
 #include <glib.h>
