@@ -15,6 +15,7 @@ enum class InstanceRole {
     first,        // this process holds the lock and receives hand-overs
     handed_over,  // another instance runs and read the message
     unanswered,   // another instance runs but did not answer (said on standard error)
+    declined,     // another instance runs and turned the message down (said on standard error)
     alone,        // no sound claim could be made (said on standard error): runs on its own
 };
 

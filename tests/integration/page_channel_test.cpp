@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "main/dispatcher.h"
 #include "main/dispatcher_page_channel.h"
@@ -126,6 +130,40 @@ class PageCommands final : public ProgramCommands {
     Result<Json> preview_reminder_voice(const std::string&) override { return nullptr; }
 };
 
+// The program's port, passing on everything, that notes the longest message
+// text taken out of the page: an oversized one must be refused before that.
+class MessageMeasuringPort final : public PageChannelPort {
+  public:
+    explicit MessageMeasuringPort(PageChannelPort& port) : port_(port) {}
+    std::size_t longest_message = 0;
+
+    std::vector<std::string> page_scripts(std::string_view ipc_origin) const override {
+        return port_.page_scripts(ipc_origin);
+    }
+    WebViewId add_web_view(std::string page_origin, ScriptRunner run_script) override {
+        return port_.add_web_view(std::move(page_origin), std::move(run_script));
+    }
+    void remove_web_view(WebViewId web_view) override { port_.remove_web_view(web_view); }
+    void page_loaded(WebViewId web_view) override { port_.page_loaded(web_view); }
+    void receive_post(PostedCommand command, WireReply reply) override {
+        port_.receive_post(std::move(command), std::move(reply));
+    }
+    WireAnswer refuse_post(PostRefusal why, std::string_view encoded_command) const override {
+        return port_.refuse_post(why, encoded_command);
+    }
+    void receive_message(std::optional<std::string> text, std::string_view page_uri,
+                         WebViewId web_view, WireReply reply) override {
+        if (text) longest_message = std::max(longest_message, text->size());
+        port_.receive_message(std::move(text), page_uri, web_view, std::move(reply));
+    }
+    WireAnswer refuse_oversized_message() const override {
+        return port_.refuse_oversized_message();
+    }
+
+  private:
+    PageChannelPort& port_;
+};
+
 std::string page_html(const std::string& script) {
     return "<!doctype html><html><head><title>loading</title><script src=\"/" + script +
            "\"></script></head><body></body></html>";
@@ -211,7 +249,8 @@ TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread)
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content_manager, nullptr));
     g_object_ref_sink(view);
-    DispatcherPageChannel page_channel(dispatcher);
+    DispatcherPageChannel program_port(dispatcher);
+    MessageMeasuringPort page_channel(program_port);
     attach_page_channel(context, content_manager, view, {kOrigin, "ipc", "ipc://localhost"},
                         page_channel);
 
@@ -259,6 +298,8 @@ TEST(PageChannelInWebKit, PageInvokesCommandsAndReceivesEventsFromAnotherThread)
                       (Json{{"ok", false}, {"value", "Command arguments are too large"}}));
             EXPECT_EQ(results["directUnkeyed"],
                       (Json{{"ok", false}, {"value", "Invalid invoke key"}}));
+            // Refused while the text was still in the page, not after a copy.
+            EXPECT_LE(page_channel.longest_message, kMaxRequestBytes);
         }
         EXPECT_EQ(results["stopDeep"], nullptr);
         EXPECT_EQ(results["scheduleHuge"], "Command arguments are too large");

@@ -1,29 +1,38 @@
 // The single-instance claim on real abstract sockets, with the running
-// instance's side on the GLib main loop of the test and later launches on
-// threads of their own.
+// instance's side on the GLib main loop of the test, later launches on
+// threads of their own and another user's processes forked as nobody.
 
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
 
 #include "platform/linux/handover_frame.h"
+#include "platform/linux/keyed_instance_name.h"
 #include "platform/linux/unix_single_instance.h"
+#include "platform/random_source.h"
 #include "platform/unique_fd.h"
+#include "support/temporary_directory.h"
 
 namespace kinetta {
 namespace {
@@ -33,13 +42,15 @@ using namespace std::chrono_literals;
 
 constexpr const char* kIdentifier = "nz.example.kinetta";
 
-// A name of its own for each test, apart from every other test run and
+// A scope of its own for each test, apart from every other test run and
 // from a Kinetta the user may be running.
-std::string fresh_name() {
+std::string fresh_scope() {
     static std::atomic<int> count{0};
-    return single_instance_name(
-        kIdentifier, ::getuid(),
-        "single-instance-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
+    return "single-instance-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+std::string fresh_name() {
+    return single_instance_name(kIdentifier, ::getuid(), {}, fresh_scope());
 }
 
 // Turns the main loop until `done` holds; false when it never does.
@@ -61,7 +72,10 @@ void turn_until_idle() {
 // One launch of the program: its claim, and what it received as the first.
 struct Launch {
     explicit Launch(const std::string& name, HandoverLimits limits = {}, ClaimTimes times = {})
-        : instance(make_unix_single_instance(name, limits, times, report)) {}
+        : instance(make_unix_single_instance(name, {}, limits, times, report)) {}
+    explicit Launch(KeyedInstanceName name)
+        : instance(make_unix_single_instance(std::move(name.name), std::move(name.rename), {}, {},
+                                             report)) {}
 
     InstanceRole claim(const std::string& message = "launch") {
         const InstanceRole role = instance->claim(message);
@@ -135,17 +149,58 @@ TEST(SingleInstance, ASecondLaunchHandsOverItsMessageToTheFirst) {
     EXPECT_EQ(first.report.str(), "");
 }
 
-// Whatever a launch sends reaches the instance, an oversized message cut to
-// what a hand-over carries.
-TEST(SingleInstance, AnOversizedMessageStillReachesTheInstanceCut) {
+// A message longer than a hand-over carries is turned down once, unread:
+// the launch takes that as final and says so, and nothing cut arrives.
+TEST(SingleInstance, AMessageOverTheLimitIsTurnedDownOnceAndNothingCutArrives) {
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        InstanceRole role;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", handover_max_bytes, InstanceRole::handed_over},
+        {"one byte over", handover_max_bytes + 1, InstanceRole::declined},
+        {"sent whole before the answer", 100'000, InstanceRole::declined},
+        {"turned down while it is still being sent", 1'000'000, InstanceRole::declined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = fresh_name();
+        Launch first(name);
+        ASSERT_EQ(first.claim(), InstanceRole::first);
+        Launch second(name);
+        const std::string message(c.bytes, 'a');
+        EXPECT_EQ(claim_while_turning(second, message), c.role) << second.report.str();
+        turn_until_idle();
+        if (c.role == InstanceRole::handed_over) {
+            EXPECT_EQ(first.received, std::vector<std::string>{message});
+            EXPECT_EQ(second.report.str(), "");
+        } else {
+            EXPECT_TRUE(first.received.empty()) << first.received.size();
+            EXPECT_EQ(second.report.str(),
+                      "Kinetta is already running but turned down this launch's message as too "
+                      "long: this launch ends without starting another instance\n");
+        }
+        EXPECT_EQ(first.report.str(), "");
+    }
+}
+
+// Any sender hears the refusal as soon as the header shows the length, and
+// the connection ends there.
+TEST(SingleInstance, AFrameAnnouncingTooMuchIsAnsweredWithARefusalAndClosed) {
     const std::string name = fresh_name();
     Launch first(name);
     ASSERT_EQ(first.claim(), InstanceRole::first);
-    Launch second(name);
-    ASSERT_EQ(claim_while_turning(second, std::string(100'000, 'a')), InstanceRole::handed_over)
-        << second.report.str();
-    ASSERT_EQ(first.received.size(), 1u);
-    EXPECT_EQ(first.received.front(), std::string(handover_max_bytes, 'a'));
+    UniqueFd client = connect_to(name);
+    send_all(client, handover_frame(std::string(handover_max_bytes + 1, 'b')).substr(0, 4'000));
+    turn_until_idle();
+    char answer = 0;
+    EXPECT_EQ(::recv(client.get(), &answer, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(answer, handover_refusal);
+    // Closed with what it did not read: reset rather than ended.
+    EXPECT_EQ(::recv(client.get(), &answer, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, ECONNRESET);
+    EXPECT_TRUE(first.received.empty());
 }
 
 // The claim is the bound name: the system gives it up with the process, so
@@ -212,25 +267,40 @@ TEST(SingleInstance, AClaimThatCannotBeMadeSoundIsSaidOnStandardError) {
 
 // Every launch of one user meets at one name; other users and other scopes
 // (test runs side by side) never do, and a long identifier still fits.
-TEST(SingleInstanceName, OnlyTheIdentifierTheUserAndTheScopeCount) {
-    const std::string ours = single_instance_name(kIdentifier, 1000);
-    EXPECT_EQ(single_instance_name(kIdentifier, 1000), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 1001), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 10), single_instance_name(kIdentifier, 100));
-    EXPECT_NE(single_instance_name(kIdentifier, 1000, "/home/a"), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 1000, "/home/a"),
-              single_instance_name(kIdentifier, 1000, "/home/b"));
-    EXPECT_NE(single_instance_name("nz.example.other", 1000), ours);
+TEST(SingleInstanceName, OnlyTheIdentifierTheUserTheKeyAndTheScopeCount) {
+    const std::string key(32, 'a');
+    const std::string ours = single_instance_name(kIdentifier, 1000, key);
+    EXPECT_EQ(single_instance_name(kIdentifier, 1000, key), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 1001, key), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 10, key),
+              single_instance_name(kIdentifier, 100, key));
+    EXPECT_NE(single_instance_name(kIdentifier, 1000, std::string(32, 'b')), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 1000, {}), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 1000, key, "/home/a"), ours);
+    EXPECT_NE(single_instance_name(kIdentifier, 1000, key, "/home/a"),
+              single_instance_name(kIdentifier, 1000, key, "/home/b"));
+    EXPECT_NE(single_instance_name("nz.example.other", 1000, key), ours);
     EXPECT_EQ(ours.find('\0'), std::string::npos);
 
-    const std::string longest =
-        single_instance_name(std::string(500, 'x'), static_cast<uid_t>(-2), std::string(500, 's'));
+    // Whole, key and scope included, however long the identifier.
+    const std::string longest = single_instance_name(std::string(500, 'x'), static_cast<uid_t>(-2),
+                                                     key, std::string(500, 's'));
     EXPECT_LT(longest.size(), sizeof(sockaddr_un::sun_path));
+    EXPECT_NE(single_instance_name(std::string(500, 'x'), static_cast<uid_t>(-2),
+                                   std::string(32, 'b'), std::string(500, 's')),
+              longest);
 }
 
 HandoverLimits quick_time_out() {
     HandoverLimits limits;
     limits.idle_timeout = 50ms;
+    return limits;
+}
+
+HandoverLimits four_held_without_time_out() {
+    HandoverLimits limits;
+    limits.max_connections = 4;
+    limits.idle_timeout = 1h;
     return limits;
 }
 
@@ -257,10 +327,7 @@ TEST(SingleInstanceConnections, SilentAndHalfSentConnectionsAreClosedAfterATimeO
 // way first, before one that has begun its message.
 TEST(SingleInstanceConnections, OnlyAFewConnectionsAreHeldAndTheOldestSilentOneGivesWay) {
     const std::string name = fresh_name();
-    HandoverLimits limits;
-    limits.max_connections = 4;
-    limits.idle_timeout = 1h;
-    Launch first(name, limits);
+    Launch first(name, four_held_without_time_out());
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     std::vector<UniqueFd> clients;
@@ -291,10 +358,7 @@ TEST(SingleInstanceConnections, AWholeMessageIsReadBeforeAnyConnectionGivesWay) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = fresh_name();
-        HandoverLimits limits;
-        limits.max_connections = 4;
-        limits.idle_timeout = 1h;
-        Launch first(name, limits);
+        Launch first(name, four_held_without_time_out());
         ASSERT_EQ(first.claim(), InstanceRole::first);
 
         std::vector<UniqueFd> silent;
@@ -371,6 +435,198 @@ TEST(SingleInstanceConnections, AcceptingThatFailsPausesInsteadOfSpinning) {
     send_all(waiting, handover_frame("waited"));
     ASSERT_TRUE(turn_until([&] { return !first.received.empty(); }));
     EXPECT_EQ(first.received.front(), "waited");
+}
+
+// A launch whose connection was taken while it had sent nothing yet, and
+// whose message then arrives just as a crowd comes in: the crowd is accepted
+// first on the next turn, and the message must still be read before the
+// silent connections give way.
+TEST(SingleInstanceConnections, AMessageArrivingAfterItsConnectionWasTakenIsReadBeforeACrowd) {
+    const std::string name = fresh_name();
+    Launch first(name, four_held_without_time_out());
+    ASSERT_EQ(first.claim(), InstanceRole::first);
+
+    UniqueFd launch = connect_to(name);
+    turn_until_idle();
+    ASSERT_FALSE(closed_by_peer(launch));
+    send_all(launch, handover_frame("sent after it was taken"));
+    std::vector<UniqueFd> crowd;
+    for (int i = 0; i < 40; ++i) crowd.push_back(connect_to(name));
+
+    turn_until_idle();
+    EXPECT_EQ(first.received, std::vector<std::string>{"sent after it was taken"});
+    EXPECT_TRUE(answered(launch));
+}
+
+// Another user's processes, for the tests that need one: the tests run as
+// root in CI, which may become anyone.
+constexpr uid_t kAnotherUser = 65534;  // nobody
+
+bool can_be_another_user() { return ::getuid() == 0; }
+
+// Runs `body` in a child process as kAnotherUser; what it writes to the
+// descriptor it is given comes out of `from_child`. The child is ended with
+// the object. Only system calls in `body`: the child of a threaded process.
+class AnotherUsersProcess {
+  public:
+    explicit AnotherUsersProcess(const std::function<void(int to_parent)>& body) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        from_child_ = UniqueFd(ends[0]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgid(kAnotherUser) != 0 || ::setuid(kAnotherUser) != 0) ::_exit(2);
+            body(ends[1]);
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+    }
+    ~AnotherUsersProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    // The next byte the child wrote, waiting for it while the loop turns;
+    // 0 when none came.
+    char next_byte() {
+        char byte = 0;
+        turn_until([&] {
+            pollfd ready{from_child_.get(), POLLIN, 0};
+            return ::poll(&ready, 1, 0) == 1;
+        });
+        if (::read(from_child_.get(), &byte, 1) != 1) return 0;
+        return byte;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    UniqueFd from_child_;
+};
+
+// Another user's process that holds `name`, answering every connection as
+// a running instance would once something arrives.
+std::unique_ptr<AnotherUsersProcess> held_by_another_user(const std::string& name) {
+    socklen_t length = 0;
+    const sockaddr_un address = address_of(name, length);
+    auto holder = std::make_unique<AnotherUsersProcess>([address, length](int to_parent) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool held =
+            ::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+            ::listen(socket, 64) == 0;
+        const char said = held ? 'h' : 'x';
+        if (::write(to_parent, &said, 1) != 1 || !held) return;
+        while (true) {
+            const int client = ::accept(socket, nullptr, nullptr);
+            if (client < 0) continue;
+            char bytes[4096];
+            if (::recv(client, bytes, sizeof bytes, 0) > 0) {
+                ::send(client, &handover_answer, 1, MSG_NOSIGNAL);
+            }
+            ::close(client);
+        }
+    });
+    EXPECT_EQ(holder->next_byte(), 'h');
+    return holder;
+}
+
+// A launch never hands its message to another user's process, and an
+// instance never takes one from another user.
+TEST(SingleInstancePeers, NeitherEndDealsWithAnotherUser) {
+    if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
+
+    {
+        SCOPED_TRACE("the launch refuses a holder of another user");
+        const std::string name = fresh_name();
+        const auto holder = held_by_another_user(name);
+        Launch launch(name);
+        EXPECT_EQ(launch.claim(), InstanceRole::alone);
+        EXPECT_NE(launch.report.str().find("it is held by another user"), std::string::npos)
+            << launch.report.str();
+    }
+    {
+        SCOPED_TRACE("the instance refuses a sender of another user");
+        const std::string name = fresh_name();
+        Launch first(name);
+        ASSERT_EQ(first.claim(), InstanceRole::first);
+        socklen_t length = 0;
+        const sockaddr_un address = address_of(name, length);
+        const std::string frame = handover_frame("from another user");
+        AnotherUsersProcess sender([&address, length, &frame](int to_parent) {
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            char said = 'x';
+            if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                ::send(socket, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(frame.size())) {
+                char answer = 0;
+                said = ::recv(socket, &answer, 1, 0) == 1 ? 'a' : 'c';  // answered or closed
+            }
+            if (::write(to_parent, &said, 1) != 1) ::_exit(1);
+        });
+        EXPECT_EQ(sender.next_byte(), 'c');
+        turn_until_idle();
+        EXPECT_TRUE(first.received.empty());
+        expect_hand_over(first, name, "from this user");
+    }
+}
+
+// Names from the key kept in the home: another user holding the name made of
+// the identifier and the user id alone, or even the keyed name, leaves a
+// first instance and three launches with one instance between them.
+TEST(SingleInstanceKeyedName, AnotherUserHoldingANameSplitsNoLaunches) {
+    if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
+    struct Case {
+        const char* what;
+        bool keyed_name_taken;
+    };
+    for (const Case& c : {Case{"the name without a key", false}, Case{"the keyed name", true}}) {
+        SCOPED_TRACE(c.what);
+        testing::TemporaryDirectory home;
+        const std::string scope = fresh_scope();
+        const auto random = make_random_source();
+        const auto name = [&] {
+            return keyed_instance_name(kIdentifier, home.path(), scope, *random);
+        };
+
+        const KeyedInstanceName before = name();
+        const auto holder = held_by_another_user(
+            c.keyed_name_taken ? before.name
+                               : single_instance_name(kIdentifier, ::getuid(), {}, scope));
+
+        Launch first(name());
+        ASSERT_EQ(first.claim(), InstanceRole::first) << first.report.str();
+        EXPECT_EQ(first.report.str(), "");
+        EXPECT_EQ(name().name != before.name, c.keyed_name_taken);
+        for (int i = 0; i < 3; ++i) {
+            Launch launch(name());
+            const std::string message = "launch " + std::to_string(i);
+            ASSERT_EQ(claim_while_turning(launch, message), InstanceRole::handed_over)
+                << launch.report.str();
+            EXPECT_EQ(first.received.back(), message);
+        }
+    }
+}
+
+// Without a key, launches still meet at the name without one, and say why.
+TEST(SingleInstanceKeyedName, WithoutAKeyTheNameGoesWithoutOneAndSaysWhy) {
+    testing::TemporaryDirectory home;
+    const auto random = make_random_source();
+    ASSERT_EQ(::mkdir((home.path() / ".local").c_str(), 0700), 0);
+    std::ofstream((home.path() / ".local" / "share").string()) << "a file where a folder goes";
+    const std::string scope = fresh_scope();
+
+    std::ostringstream report;
+    const KeyedInstanceName name =
+        keyed_instance_name(kIdentifier, home.path(), scope, *random, report);
+    EXPECT_EQ(name.name, single_instance_name(kIdentifier, ::getuid(), {}, scope));
+    EXPECT_FALSE(name.rename);
+    EXPECT_TRUE(report.str().starts_with("Kinetta cannot keep its single-instance key ("))
+        << report.str();
+
+    std::ostringstream no_home;
+    EXPECT_EQ(keyed_instance_name(kIdentifier, std::nullopt, scope, *random, no_home).name,
+              name.name);
+    EXPECT_NE(no_home.str(), "");
 }
 
 }  // namespace

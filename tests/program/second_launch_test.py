@@ -5,7 +5,9 @@ arguments, without a display, past a crowd of idle connections, forty at once,
 with another runtime folder or none, and after the runtime folder was made
 anew. While the running instance is stopped, launches end with code 0 and say
 so, and none starts another instance. A launch writes nothing of the running
-instance's and creates no data folder of its own."""
+instance's and creates no data folder of its own. A hand-over that announces
+more than the instance takes is refused once. Another user holding the
+single-instance name, with or without this user's key, splits no launches."""
 
 import json
 import os
@@ -24,6 +26,10 @@ from desktop_session import request_close, visible_windows, wait_for  # noqa: E4
 
 FD_LIMIT = 1024
 UNANSWERED = b"Kinetta is already running but does not answer"
+HANDOVER_TAG = 1542
+HANDOVER_MAX_BYTES = 64 * 1024
+HANDOVER_REFUSAL = b"\x15"
+ANOTHER_USER = 65534  # nobody
 
 
 def limited_descriptors():
@@ -82,13 +88,45 @@ class RunningProgram:
             self.process.wait(timeout=30)
 
 
-def instance_name(identifier, home):
-    """The abstract socket the test build claims: one per user, and per home
-    in test builds (FNV-1a of HOME)."""
+def key_file(identifier, home):
+    """Where the test build keeps the user's single-instance key: under HOME."""
+    return os.path.join(home, ".local", "share", identifier, "single-instance-key")
+
+
+def instance_name(identifier, home, keyed=True):
+    """The abstract socket the test build claims: one per user and key, and
+    per home in test builds (FNV-1a of HOME). Without the key, the name an
+    earlier build used, which anyone could work out."""
     digest = 0xcbf29ce484222325
     for byte in home.encode():
         digest = ((digest ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
-    return f"\0{identifier}-sic-{os.getuid()}-{digest:016x}"
+    key = ""
+    if keyed:
+        with open(key_file(identifier, home)) as file:
+            key = "-" + file.read().strip()
+    return f"\0{identifier}-sic-{os.getuid()}{key}-{digest:016x}"
+
+
+def refused_when_too_long(path):
+    """A frame that announces more than a hand-over carries is answered with
+    a refusal and closed, while its sender is still sending."""
+    print("second launch: a hand-over over the limit", flush=True)
+    client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    client.settimeout(30)
+    client.connect(path)
+    length = 1_000_000
+    try:
+        client.sendall(struct.pack("<II", HANDOVER_TAG, length) + b"z" * length)
+    except OSError:
+        pass  # turned down before it was all sent
+    answer = client.recv(1)
+    assert answer == HANDOVER_REFUSAL, answer
+    try:
+        ended = client.recv(1) == b""
+    except ConnectionResetError:
+        ended = True  # closed with what it did not read
+    assert ended, "the connection stayed open after the refusal"
+    client.close()
 
 
 def idle_connections(path, count):
@@ -161,6 +199,7 @@ def hand_overs(program, product, identifier, home):
             for connection in crowd:
                 connection.close()
         first.second_launches("forty at once", count=40)
+        refused_when_too_long(instance_name(identifier, home))
 
         icon_after = os.stat(icon)
         assert (icon_after.st_ino, icon_after.st_mtime_ns) == \
@@ -194,11 +233,63 @@ def runtime_dir_unusable(program, product, home, runtime, note):
     return first.errors()
 
 
+SQUATTER = """
+import socket, sys
+held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+held.bind(b"\\0" + sys.argv[1].encode())
+held.listen(64)
+print("holding", flush=True)
+while True:
+    # Answers as a running instance would, to whoever gets this far.
+    client, _ = held.accept()
+    if client.recv(4096):
+        client.send(b"\\x06")
+    client.close()
+"""
+
+
+def held_by_another_user(name):
+    """Another user's process that holds the abstract socket `name`."""
+    # An argument cannot carry the abstract name's leading NUL.
+    holder = subprocess.Popen([sys.executable, "-c", SQUATTER, name[1:]], user=ANOTHER_USER,
+                              group=ANOTHER_USER, cwd="/", stdout=subprocess.PIPE)
+    assert holder.stdout.readline() == b"holding\n", "the other user could not hold the name"
+    return holder
+
+
+def another_user_holds_the_name(program, product, identifier, home):
+    """Another user took the name without a key, and the keyed name of a key
+    this user had before: the first instance and three launches still make
+    one instance, and the key is new."""
+    print("second launches: another user holds the single-instance names", flush=True)
+    folder = os.path.dirname(key_file(identifier, home))
+    os.makedirs(folder, 0o700)
+    with open(os.open(key_file(identifier, home), os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
+        file.write("0123456789abcdef0123456789abcdef\n")
+    holders, first = [], None
+    try:
+        for keyed in (False, True):
+            holders.append(held_by_another_user(instance_name(identifier, home, keyed)))
+        found_out = instance_name(identifier, home)
+        runtime = os.path.join(home, "run")
+        os.mkdir(runtime, 0o700)
+        first = RunningProgram(program, product, runtime, home)
+        assert instance_name(identifier, home) != found_out, "the key was kept"
+        first.second_launches("three while another user holds the names", count=3)
+        assert first.errors() == "", first.errors()
+    finally:
+        if first:
+            first.stop()
+        for holder in holders:
+            holder.kill()
+            holder.wait()
+
+
 def main(program, config_path):
     with open(config_path) as file:
         identity = json.load(file)["identity"]
     product, identifier = identity["productName"], identity["identifier"]
-    homes = [tempfile.mkdtemp(prefix="kinetta-home-") for _ in range(3)]
+    homes = [tempfile.mkdtemp(prefix="kinetta-home-") for _ in range(4)]
     try:
         hand_overs(program, product, identifier, homes[0])
 
@@ -210,6 +301,11 @@ def main(program, config_path):
         os.makedirs(long_runtime, 0o700)
         errors = runtime_dir_unusable(program, product, homes[2], long_runtime, "too long")
         assert errors == "", errors
+
+        if os.getuid() == 0:
+            another_user_holds_the_name(program, product, identifier, homes[3])
+        else:
+            print("second launches: another user's names need root, left out", flush=True)
         print("second launches: ok")
     finally:
         for home in homes:

@@ -1,7 +1,9 @@
 #pragma once
 // What travels on the single-instance socket: the tag 1542 and the length
 // of the data, both 32-bit little endian, then the data. The running
-// instance answers a frame it has read with one byte, handover_answer.
+// instance answers a frame it has read with one byte, handover_answer, and
+// one that announces more than handover_max_bytes with handover_refusal,
+// without reading it.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@ namespace kinetta {
 
 inline constexpr std::size_t handover_header_bytes = 8;
 inline constexpr char handover_answer = 0x06;
+inline constexpr char handover_refusal = 0x15;
 
 inline std::string handover_frame(std::string_view data) {
     std::string frame;

@@ -132,10 +132,16 @@ bool HandoverListener::read_from(Connection& connection) {
     while (true) {
         if (frame.size() >= 4 && handover_header_value(frame, 0) != handover_tag) return true;
         // Read no further than the frame: the header, then the announced
-        // length, but never more data than a hand-over may carry.
+        // length. A message cut to fit would be wrong, so one that is too long
+        // is refused once with an answer the sender takes as final.
         std::size_t wanted = handover_header_bytes;
         if (frame.size() >= handover_header_bytes) {
-            wanted += std::min<std::size_t>(handover_header_value(frame, 4), handover_max_bytes);
+            const std::uint32_t length = handover_header_value(frame, 4);
+            if (length > handover_max_bytes) {
+                ::send(connection.fd.get(), &handover_refusal, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                return true;
+            }
+            wanted += length;
             if (frame.size() == wanted) {
                 receiver_(frame.substr(handover_header_bytes));
                 ::send(connection.fd.get(), &handover_answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);

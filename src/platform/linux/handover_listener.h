@@ -28,8 +28,8 @@ struct HandoverLimits {
 
 class HandoverListener {
   public:
-    // Receives the data of every complete frame tagged 1542; a frame longer
-    // than handover_max_bytes is cut to that many bytes.
+    // Receives the data of every complete frame tagged 1542; a frame that
+    // announces more than handover_max_bytes is refused unread.
     using Receiver = std::function<void(std::string data)>;
 
     explicit HandoverListener(Receiver receiver, HandoverLimits limits = {});

@@ -43,6 +43,19 @@ Step connect_to(int fd, const sockaddr_un& address, socklen_t length, Clock::tim
     }
 }
 
+HandoverOutcome outcome_of(char answer) {
+    if (answer == handover_answer) return HandoverOutcome::read;
+    if (answer == handover_refusal) return HandoverOutcome::declined;
+    return HandoverOutcome::closed;
+}
+
+// The instance turns a message that is too long down before it has all of
+// it, so its answer may be waiting although sending the rest failed.
+HandoverOutcome answer_waiting(int fd) {
+    char answer = 0;
+    return ::recv(fd, &answer, 1, MSG_DONTWAIT) == 1 ? outcome_of(answer) : HandoverOutcome::closed;
+}
+
 Step send_frame(int fd, const std::string& frame, Clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < frame.size()) {
@@ -50,7 +63,7 @@ Step send_frame(int fd, const std::string& frame, Clock::time_point deadline) {
         const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && timed_out(errno)) return HandoverOutcome::unanswered;
-        if (n <= 0) return HandoverOutcome::closed;
+        if (n <= 0) return answer_waiting(fd);
         sent += static_cast<std::size_t>(n);
     }
     return std::nullopt;
@@ -63,8 +76,7 @@ HandoverOutcome await_answer(int fd, Clock::time_point deadline) {
         const ssize_t n = ::recv(fd, &answer, 1, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && timed_out(errno)) return HandoverOutcome::unanswered;
-        return n == 1 && answer == handover_answer ? HandoverOutcome::read
-                                                   : HandoverOutcome::closed;
+        return n == 1 ? outcome_of(answer) : HandoverOutcome::closed;
     }
 }
 

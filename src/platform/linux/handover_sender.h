@@ -14,6 +14,7 @@ enum class HandoverOutcome {
     unanswered,  // connected, or waiting to, but no answer came by the deadline
     refused,     // nothing listens at the address
     not_ours,    // the socket there is another user's
+    declined,    // the running instance turned the message down: final
     closed,      // the connection ended without an answer: worth another try
 };
 

@@ -22,7 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 // Between tries at a name whose holder is not ready for us yet.
 constexpr auto retry_pause = std::chrono::milliseconds(50);
-constexpr std::size_t longest_identifier = 64;
+constexpr int most_renames = 3;
+// Leaves room for the user id, the key and the scope within a socket address.
+constexpr std::size_t longest_identifier = 40;
 
 // FNV-1a: stable from one build to the next, unlike std::hash.
 std::uint64_t name_hash(std::string_view text) {
@@ -50,10 +52,11 @@ AbstractAddress abstract_address(const std::string& name) {
 
 class UnixSingleInstance final : public SingleInstance {
   public:
-    UnixSingleInstance(std::string name, HandoverLimits limits, ClaimTimes times,
-                       std::ostream& report)
+    UnixSingleInstance(std::string name, RenameWhenTaken rename, HandoverLimits limits,
+                       ClaimTimes times, std::ostream& report)
         : name_(std::move(name)),
           address_(abstract_address(name_)),
+          rename_(std::move(rename)),
           limits_(limits),
           times_(times),
           report_(report) {}
@@ -79,8 +82,12 @@ class UnixSingleInstance final : public SingleInstance {
                     return InstanceRole::handed_over;
                 case HandoverOutcome::unanswered:
                     return unanswered();
+                case HandoverOutcome::declined:
+                    return declined();
                 case HandoverOutcome::not_ours:
-                    return cannot_claim("it is held by another user");
+                    if (!take_fresh_name()) return cannot_claim("it is held by another user");
+                    refused_since.reset();
+                    continue;
                 case HandoverOutcome::refused:
                     // Bound a moment ago and not listening yet, or just
                     // given up: either way a fresh look settles it.
@@ -103,6 +110,18 @@ class UnixSingleInstance final : public SingleInstance {
     }
 
   private:
+    // Another user took the name: a name of ours that they cannot know yet,
+    // a few times at most.
+    bool take_fresh_name() {
+        if (!rename_ || renames_ >= most_renames) return false;
+        ++renames_;
+        auto fresh = rename_();
+        if (!fresh || *fresh == name_) return false;
+        name_ = std::move(*fresh);
+        address_ = abstract_address(name_);
+        return true;
+    }
+
     const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&address_.address); }
 
     void say(const std::string& text) { report_ << text << std::endl; }
@@ -113,6 +132,12 @@ class UnixSingleInstance final : public SingleInstance {
         return InstanceRole::unanswered;
     }
 
+    InstanceRole declined() {
+        say("Kinetta is already running but turned down this launch's message as too long: this "
+            "launch ends without starting another instance");
+        return InstanceRole::declined;
+    }
+
     InstanceRole cannot_claim(const std::string& why) {
         say("Kinetta cannot claim its single-instance socket @" + name_ + " (" + why +
             "): another instance may start beside this one");
@@ -121,6 +146,8 @@ class UnixSingleInstance final : public SingleInstance {
 
     std::string name_;
     AbstractAddress address_;
+    RenameWhenTaken rename_;
+    int renames_ = 0;
     HandoverLimits limits_;
     ClaimTimes times_;
     std::ostream& report_;
@@ -131,9 +158,14 @@ class UnixSingleInstance final : public SingleInstance {
 
 }  // namespace
 
-std::string single_instance_name(std::string_view identifier, uid_t uid, std::string_view scope) {
+std::string single_instance_name(std::string_view identifier, uid_t uid, std::string_view key,
+                                 std::string_view scope) {
     std::string name(identifier.substr(0, longest_identifier));
     name += "-sic-" + std::to_string(uid);
+    if (!key.empty()) {
+        name += '-';
+        name += key;
+    }
     if (!scope.empty()) {
         char hash[17];
         std::snprintf(hash, sizeof hash, "%016llx",
@@ -144,9 +176,11 @@ std::string single_instance_name(std::string_view identifier, uid_t uid, std::st
     return name;
 }
 
-std::unique_ptr<SingleInstance> make_unix_single_instance(std::string name, HandoverLimits limits,
-                                                          ClaimTimes times, std::ostream& report) {
-    return std::make_unique<UnixSingleInstance>(std::move(name), limits, times, report);
+std::unique_ptr<SingleInstance> make_unix_single_instance(std::string name, RenameWhenTaken rename,
+                                                          HandoverLimits limits, ClaimTimes times,
+                                                          std::ostream& report) {
+    return std::make_unique<UnixSingleInstance>(std::move(name), std::move(rename), limits, times,
+                                                report);
 }
 
 }  // namespace kinetta
