@@ -88,7 +88,7 @@ TEST_F(GstreamerPlaybackTest, EveryCallReturnsWhileTheSoundDeviceHangs) {
 TEST_F(GstreamerPlaybackTest, CallsBehindAStartThatDoesNotEndAreFailures) {
     probe_.hold_first_opening();
     EXPECT_TRUE(player_->play(long_tone_).ok()) << "a silent device is taken as started";
-    ASSERT_TRUE(probe_.wait_until([](const Sinks&, bool holding) { return holding; }));
+    EXPECT_TRUE(probe_.wait_until([](const Sinks&, bool holding) { return holding; }));
     EXPECT_FALSE(player_->play(long_tone_).ok());
     EXPECT_FALSE(player_->play(short_tone_).ok());
 
