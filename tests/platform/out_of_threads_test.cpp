@@ -18,6 +18,7 @@
 #include "platform/task_gate.h"
 #include "platform/thread_budget.h"
 #include "support/posted_work_loop.h"
+#include "support/private_sound_server.h"
 #include "support/sink_probe.h"
 #include "support/temporary_directory.h"
 #include "support/unused_commands.h"
@@ -183,6 +184,72 @@ TEST_F(OutOfThreadsDeathTest, AfterAShortageThePlayerPlaysAgain) {
                       << ", answered after: " << (again ? "ok" : again.error())
                       << ", played: " << played << std::endl;
             ::_exit(refused && again && played ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// What the streaming threads' pool mends, pinned: GStreamer leaves a task
+// whose thread could not start marked as running, still holding the reference
+// its thread would have given back, so that joining it waits for ever. The
+// pool clears both itself; should GStreamer start to, that clearing is wrong.
+TEST_F(OutOfThreadsDeathTest, GStreamerLeavesATaskWhoseThreadCouldNotStartRunning) {
+    EXPECT_EXIT(
+        {
+            set_up_gstreamer();
+            GRecMutex lock;
+            g_rec_mutex_init(&lock);
+            GstTask* task = gst_task_new([](gpointer) {}, nullptr, nullptr);  // GStreamer's pool
+            gst_task_set_lock(task, &lock);
+            if (!testing::allow_only_further_threads(0)) ::_exit(2);
+            const bool started = gst_task_start(task);
+            const bool running = task->running;
+            const int references = GST_OBJECT_REFCOUNT_VALUE(task);
+            std::cerr << "started: " << started << ", running: " << running
+                      << ", references: " << references << std::endl;
+            if (started) ::_exit(2);  // no shortage after all
+            if (running && references == 2) ::_exit(0);
+            std::cerr << "GStreamer now cleans up after a thread that could not start: "
+                         "the streaming thread pool must no longer clear the task itself"
+                      << std::endl;
+            ::_exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The sound server's client thread cannot start at the first sound (the
+// desktop's default output, a real PulseAudio server): that sound and the
+// next are failures, and once threads are to be had again sound comes back
+// without a restart.
+TEST_F(OutOfThreadsDeathTest, AShortageAtTheFirstSoundLeavesTheSoundServerUsable) {
+    EXPECT_EXIT(
+        {
+            ::alarm(120);  // a player that hangs ends the child: no exit code 0
+            testing::PrivateSoundServer server;
+            if (!server.running()) ::_exit(2);
+            // Only the server's sink, so that a device that fails to open is
+            // not taken for a missing one.
+            ::setenv("GST_PLUGIN_FEATURE_RANK",
+                     "alsasink:NONE,pipewiresink:NONE,osssink:NONE,oss4sink:NONE,"
+                     "jackaudiosink:NONE",
+                     1);
+            set_up_gstreamer();
+            auto player = create_gstreamer_audio_player();
+            if (!testing::allow_only_further_threads(1)) ::_exit(2);  // the player's own
+            testing::TemporaryDirectory folder;  // the files are the limited user's
+            const auto tone = folder.path() / "tone.wav";
+            testing::write_tone(tone, 3.0);
+            const Status first = player->play(tone);
+            const Status second = player->play(tone);
+            if (!testing::allow_threads_again()) ::_exit(2);
+            const Status again = player->play(tone);
+            const bool streamed = again && server.wait_for_a_stream();
+            std::cerr << "while short: " << (first ? "ok" : first.error()) << ", "
+                      << (second ? "ok" : second.error())
+                      << "; after: " << (again ? "ok" : again.error())
+                      << ", a stream at the server: " << streamed << std::endl;
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.path(), ignored);
+            ::_exit(!first && !second && streamed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <fstream>
+#include <string>
 
 namespace kinetta::testing {
 
@@ -20,6 +22,8 @@ inline std::size_t running_threads() {
     }
     return count;
 }
+
+inline void write_file(const char* path, const std::string& text) { std::ofstream(path) << text; }
 
 // Only the soft limit is lowered, so that allow_threads_again() can lift it.
 inline bool allow_only_further_threads(std::size_t further) {
@@ -36,7 +40,15 @@ inline bool allow_only_further_threads(std::size_t further) {
     }
     // A user's limit counts all of that user's processes; in a user
     // namespace of its own, the process counts only its own threads.
-    return ::unshare(CLONE_NEWUSER) == 0 && ::setrlimit(RLIMIT_NPROC, &threads) == 0;
+    const uid_t user = ::getuid();
+    const gid_t group = ::getgid();
+    if (::unshare(CLONE_NEWUSER) != 0) return false;
+    // The same ids inside, so that credentials passed over a socket (as a
+    // sound server's client does) still name this user.
+    write_file("/proc/self/setgroups", "deny");
+    write_file("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1");
+    write_file("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1");
+    return ::setrlimit(RLIMIT_NPROC, &threads) == 0;
 }
 
 // The system has threads to spare again.

@@ -2,7 +2,8 @@
 // Sinks for the real GStreamer player that report what reaches them: each
 // sound's sink counts the buffers it plays and says when it is released
 // (the sound device freed). The first sound's sink can hold its first buffer
-// while a test's calls run, as a sound server that stopped answering does.
+// while a test's calls run, as a sound server that stopped answering does, or
+// hold its opening, as a device whose sound server never answers.
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ class SinkProbe {
     // Sounds that start from now on get sinks of this probe.
     AudioSinkFactory factory() {
         return [this]() -> GstElement* {
-            GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+            auto* sink = GST_ELEMENT(g_object_new(sink_with_holdable_opening(), nullptr));
             g_object_set(sink, "sync", TRUE, "signal-handoffs", TRUE, nullptr);
             Context* context;
             {
@@ -63,6 +64,7 @@ class SinkProbe {
                 sinks_.push_back({});
                 context = contexts_.back().get();
             }
+            g_object_set_data(G_OBJECT(sink), "kinetta-probe", context);
             g_signal_connect(sink, "preroll-handoff", G_CALLBACK(on_preroll), context);
             g_signal_connect(sink, "handoff", G_CALLBACK(on_buffer), context);
             g_object_weak_ref(G_OBJECT(sink), on_released, context);
@@ -99,6 +101,19 @@ class SinkProbe {
         return returned_while_held;
     }
 
+    // From now on the first sound's sink holds its opening (its change from
+    // NULL to READY) until let_opening_go(); `holding` is true while it does.
+    void hold_first_opening() {
+        std::lock_guard lock(mutex_);
+        hold_opening_ = true;
+    }
+
+    void let_opening_go() {
+        std::lock_guard lock(mutex_);
+        hold_opening_ = false;
+        changed_.notify_all();
+    }
+
     // Waits until the condition on the sinks holds; false when it does not
     // come about within a generous limit (a safety net, not a measurement).
     bool wait_until(const std::function<bool(const std::vector<Sink>&, bool holding)>& done) {
@@ -117,6 +132,42 @@ class SinkProbe {
         SinkProbe* probe;
         std::size_t index;
     };
+
+    // A fakesink whose opening the probe can hold.
+    static GType sink_with_holdable_opening() {
+        static const GType type = [] {
+            GstElement* plain = gst_element_factory_make("fakesink", nullptr);
+            const GType fakesink = G_OBJECT_TYPE(plain);
+            gst_object_unref(plain);
+            GTypeQuery query;
+            g_type_query(fakesink, &query);
+            GTypeInfo info{};
+            info.class_size = static_cast<guint16>(query.class_size);
+            info.instance_size = static_cast<guint16>(query.instance_size);
+            info.class_init = [](gpointer sink_class, gpointer) {
+                GST_ELEMENT_CLASS(sink_class)->change_state = change_state;
+            };
+            return g_type_register_static(fakesink, "KinettaProbeSink", &info, GTypeFlags{});
+        }();
+        return type;
+    }
+
+    static GstStateChangeReturn change_state(GstElement* sink, GstStateChange change) {
+        auto* context = static_cast<Context*>(g_object_get_data(G_OBJECT(sink), "kinetta-probe"));
+        if (change == GST_STATE_CHANGE_NULL_TO_READY && context->index == 0) {
+            SinkProbe& probe = *context->probe;
+            std::unique_lock lock(probe.mutex_);
+            if (probe.hold_opening_) {
+                probe.holding_ = true;
+                probe.changed_.notify_all();
+                probe.changed_.wait(lock, [&] { return !probe.hold_opening_; });
+                probe.holding_ = false;
+            }
+        }
+        const auto* fakesink =
+            GST_ELEMENT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(sink)));
+        return fakesink->change_state(sink, change);
+    }
 
     static void on_preroll(GstElement*, GstBuffer*, GstPad*, gpointer data) {
         auto* context = static_cast<Context*>(data);
@@ -148,6 +199,7 @@ class SinkProbe {
     std::vector<Sink> sinks_;
     std::vector<std::unique_ptr<Context>> contexts_;
     bool hold_ = false;
+    bool hold_opening_ = false;
     bool holding_ = false;
 };
 

@@ -81,6 +81,27 @@ TEST_F(GstreamerPlaybackTest, EveryCallReturnsWhileTheSoundDeviceHangs) {
     EXPECT_EQ(probe_.sinks().size(), 1u);
 }
 
+// A device whose opening does not return, as a sound server's client whose
+// thread could not start: the first sound is taken as started, but every call
+// behind it is a failure that never plays, and once the opening ends the
+// player sets up afresh.
+TEST_F(GstreamerPlaybackTest, CallsBehindAStartThatDoesNotEndAreFailures) {
+    probe_.hold_first_opening();
+    EXPECT_TRUE(player_->play(long_tone_).ok()) << "a silent device is taken as started";
+    EXPECT_TRUE(probe_.wait_until([](const Sinks&, bool holding) { return holding; }));
+    EXPECT_FALSE(player_->play(long_tone_).ok());
+    EXPECT_FALSE(player_->play(short_tone_).ok());
+
+    probe_.let_opening_go();
+    // The refused calls still end the first sound.
+    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s[0].released; }));
+    EXPECT_TRUE(player_->play(short_tone_).ok());
+    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) {
+        return s.size() >= 2 && s.back().buffers > 0 && s.back().released;
+    }));
+    EXPECT_EQ(probe_.sinks().size(), 2u) << "a refused sound played";
+}
+
 struct UnplayableStart {
     const char* what;         // a test name
     const char* sink;         // element factory, perhaps one that does not exist

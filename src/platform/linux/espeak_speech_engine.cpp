@@ -4,15 +4,13 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 #include <locale.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <type_traits>
+
+#include "platform/linux/thread_start_check.h"
 
 namespace kinetta {
 namespace {
@@ -62,41 +60,6 @@ const EspeakApi* espeak_api() {
     return api ? &*api : nullptr;
 }
 
-// The engine starts one thread of its own when it initialises and ends the
-// whole process if it cannot. So a trial thread goes first; once the system
-// has fully released it (its /proc entry is gone), its place is free again.
-bool a_thread_can_start() {
-    pid_t trial_id = 0;
-    try {
-        std::thread trial([&trial_id] { trial_id = ::gettid(); });
-        trial.join();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    const std::string entry = "/proc/self/task/" + std::to_string(trial_id);
-    while (::access(entry.c_str(), F_OK) == 0) ::sched_yield();
-    return true;
-}
-
-// The engine reads text with the C library's character classes and wants a
-// UTF-8 LC_CTYPE for it: the speaking thread takes one of its own for the line.
-class Utf8CharactersOnThisThread {
-  public:
-    Utf8CharactersOnThisThread() {
-        static const locale_t utf8 =
-            ::newlocale(LC_CTYPE_MASK, "C.UTF-8", ::duplocale(LC_GLOBAL_LOCALE));
-        if (utf8) previous_ = ::uselocale(utf8);
-    }
-    ~Utf8CharactersOnThisThread() {
-        if (previous_) ::uselocale(previous_);
-    }
-    Utf8CharactersOnThisThread(const Utf8CharactersOnThisThread&) = delete;
-    Utf8CharactersOnThisThread& operator=(const Utf8CharactersOnThisThread&) = delete;
-
-  private:
-    locale_t previous_ = nullptr;
-};
-
 int collect_samples(short* samples, int count, espeak_EVENT* events) {
     auto* sink = static_cast<std::vector<std::int16_t>*>(events->user_data);
     if (samples && count > 0) sink->insert(sink->end(), samples, samples + count);
@@ -111,7 +74,6 @@ class EspeakSpeechEngine final : public SpeechEngine {
         const EspeakApi* api = initialized_api();
         if (!api) return make_error(unavailable);
 
-        const Utf8CharactersOnThisThread characters;
         std::vector<std::int16_t> samples;
         // Plain text only: no SSML, no phoneme input. Synchronous output:
         // the samples come back through the callback on this thread.
@@ -138,6 +100,8 @@ class EspeakSpeechEngine final : public SpeechEngine {
         const EspeakApi* api = espeak_api();
         if (!api) return nullptr;
         if (state == EngineState::untried) {
+            // The engine starts a thread of its own as it initialises and
+            // ends the whole process if it cannot.
             if (!a_thread_can_start()) return nullptr;
             state = initialize_keeping_locale(*api) ? EngineState::ready : EngineState::failed;
         }
@@ -145,8 +109,8 @@ class EspeakSpeechEngine final : public SpeechEngine {
     }
 
     // eSpeak NG's set-up sets the process's LC_CTYPE to a UTF-8 one, for good
-    // unless put back. It is put back at once: each line is spoken under the
-    // thread's own UTF-8 LC_CTYPE instead.
+    // unless put back. It is put back at once: the engine reads UTF-8 text
+    // with its own character tables, whatever the LC_CTYPE.
     static bool initialize_keeping_locale(const EspeakApi& api) {
         const std::string program_characters = ::setlocale(LC_CTYPE, nullptr);
         const bool initialized = initialize(api);

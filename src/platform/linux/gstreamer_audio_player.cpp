@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/linux/streaming_thread_pool.h"
+#include "platform/linux/thread_start_check.h"
 
 namespace kinetta {
 namespace {
@@ -80,6 +81,13 @@ class GstreamerAudioPlayer final : public AudioPlayer {
         answered_.wait_for(lock, audio_start_bound,
                            [&] { return answered_request_ >= number || requests_ != number; });
         if (failed_request_ == number) return make_error(cannot_play);
+        // An earlier sound's start has not ended (a device opening that never
+        // returns): this sound cannot begin. It still ends the earlier one, but
+        // never plays, even should that start end after all.
+        if (starting_request_ != 0 && starting_request_ < number) {
+            if (next_ && next_->number == number) next_->file.reset();
+            return make_error(cannot_play);
+        }
         return ok_status();
     }
 
@@ -131,8 +139,13 @@ class GstreamerAudioPlayer final : public AudioPlayer {
                     std::lock_guard lock(mutex_);
                     if (quitting_) break;
                     if (next_) request = std::exchange(next_, std::nullopt);
+                    if (request->file) starting_request_ = request->number;
                 }
-                if (request->file) playing = start(*request->file, request->number);
+                if (request->file) {
+                    playing = start(*request->file, request->number);
+                    std::lock_guard lock(mutex_);
+                    starting_request_ = 0;
+                }
             } else if (played_to_the_end(*playing)) {
                 release(playing);  // frees the sound device
             }
@@ -143,7 +156,9 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     // The sound, on its way to the device; nothing when it failed at once.
     std::optional<Sound> start(const std::filesystem::path& wav_file, std::uint64_t request) {
         std::optional<Sound> sound{build(wav_file, request)};
-        if (sound->playbin) {
+        // Opening the device starts the sound server's client thread; one that
+        // cannot start leaves PulseAudio's client waiting for it for ever.
+        if (sound->playbin && a_thread_can_start()) {
             {
                 std::lock_guard lock(mutex_);
                 bus_ = gst_element_get_bus(sound->playbin);
@@ -236,6 +251,7 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     std::uint64_t requests_ = 0;          // calls so far; guarded by mutex_
     std::uint64_t answered_request_ = 0;  // the latest request answered; guarded by mutex_
     std::uint64_t failed_request_ = 0;    // the latest that could not start; guarded by mutex_
+    std::uint64_t starting_request_ = 0;  // the one whose start runs, if any; guarded by mutex_
     GstBus* bus_ = nullptr;               // the playing sound's bus; guarded by mutex_
     bool quitting_ = false;               // guarded by mutex_
 };

@@ -40,7 +40,8 @@ void report_thread_failure(StreamingThreadPool* pool) {
 
 // A task asks for its thread holding its own lock, having marked itself
 // running and taken a reference that its thread would give back on leaving.
-// With no thread, that is done here, so that a join finds it ended.
+// With no thread, that is done here, so that a join finds it ended: GStreamer
+// leaves both as they are (a test in out_of_threads_test.cpp says so).
 void leave_as_ended(GstTask* task) {
     task->running = FALSE;
     gst_object_unref(task);  // its pad still holds it
