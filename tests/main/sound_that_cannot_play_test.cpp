@@ -43,7 +43,8 @@ class SoundThatCannotPlayTest : public ::testing::Test {
 
     testing::TemporaryDirectory data_;
     const std::string name_ = voice_file_name("Stand up and stretch.");
-    std::unique_ptr<AudioPlayer> player_ = create_gstreamer_audio_player(sink_that_cannot_open);
+    std::unique_ptr<AudioPlayer> player_ =
+        create_gstreamer_audio_player(sink_that_cannot_open, testing::start_bound_for_failures);
     std::unique_ptr<FileSystem> files_ = create_posix_file_system();
     testing::FakeSpeechEngine engine_;
     VoiceLocks locks_;

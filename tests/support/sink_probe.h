@@ -23,6 +23,10 @@
 
 namespace kinetta::testing {
 
+// For players whose sound is expected to fail: the failure is answered as soon
+// as it shows, and a loaded machine must not turn it into "taken as started".
+inline constexpr std::chrono::milliseconds start_bound_for_failures{std::chrono::minutes(1)};
+
 // A WAV tone of the given length at the voice files' format.
 inline void write_tone(const std::filesystem::path& path, double seconds) {
     std::vector<std::int16_t> tone(static_cast<std::size_t>(22050 * seconds));

@@ -51,6 +51,7 @@ TEST_F(GstreamerPlaybackTest, ANewSoundOrAStopEndsTheOneThatPlays) {
 }
 
 TEST_F(GstreamerPlaybackTest, AFileThatCannotPlayIsAnsweredAndTheNextSoundStillPlays) {
+    player_ = create_gstreamer_audio_player(probe_.factory(), testing::start_bound_for_failures);
     EXPECT_FALSE(player_->play(not_audio_).ok());
     EXPECT_FALSE(player_->play(folder_.path() / "missing.wav").ok());
     EXPECT_TRUE(player_->play(short_tone_).ok());
@@ -114,14 +115,16 @@ class SoundThatCannotStartTest : public GstreamerPlaybackTest,
                                  public ::testing::WithParamInterface<UnplayableStart> {
   protected:
     SoundThatCannotStartTest() {
-        player_ = create_gstreamer_audio_player([this, good = probe_.factory()]() -> GstElement* {
-            if (made_++ > 0) return good();
-            const UnplayableStart& start = GetParam();
-            GstElement* sink = gst_element_factory_make(start.sink, nullptr);
-            if (sink && start.state_error)
-                gst_util_set_object_arg(G_OBJECT(sink), "state-error", start.state_error);
-            return sink;
-        });
+        player_ = create_gstreamer_audio_player(
+            [this, good = probe_.factory()]() -> GstElement* {
+                if (made_++ > 0) return good();
+                const UnplayableStart& start = GetParam();
+                GstElement* sink = gst_element_factory_make(start.sink, nullptr);
+                if (sink && start.state_error)
+                    gst_util_set_object_arg(G_OBJECT(sink), "state-error", start.state_error);
+                return sink;
+            },
+            testing::start_bound_for_failures);
     }
     int made_ = 0;  // on the player's thread
 };
@@ -151,7 +154,7 @@ TEST(DefaultSoundOutput, WithNoDeviceToBeHadASoundIsAFailure) {
              "alsasink:NONE,pipewiresink:NONE,osssink:NONE,oss4sink:NONE", 1);
     testing::TemporaryDirectory folder;
     testing::write_tone(folder.path() / "tone.wav", 0.2);
-    auto player = create_gstreamer_audio_player();
+    auto player = create_gstreamer_audio_player({}, testing::start_bound_for_failures);
     EXPECT_FALSE(player->play(folder.path() / "tone.wav").ok());
     player->stop();
 }

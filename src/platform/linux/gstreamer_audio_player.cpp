@@ -53,7 +53,8 @@ bool is_stand_in_for_a_device(GstElement* sink) {
 
 class GstreamerAudioPlayer final : public AudioPlayer {
   public:
-    explicit GstreamerAudioPlayer(AudioSinkFactory make_sink) : make_sink_(std::move(make_sink)) {}
+    GstreamerAudioPlayer(AudioSinkFactory make_sink, std::chrono::milliseconds start_bound)
+        : make_sink_(std::move(make_sink)), start_bound_(start_bound) {}
 
     ~GstreamerAudioPlayer() override {
         {
@@ -78,7 +79,7 @@ class GstreamerAudioPlayer final : public AudioPlayer {
         wake_locked();
         // A device still silent at the bound is taken as started; a later
         // call answers for this one too, as it ends this sound.
-        answered_.wait_for(lock, audio_start_bound,
+        answered_.wait_for(lock, start_bound_,
                            [&] { return answered_request_ >= number || requests_ != number; });
         if (failed_request_ == number) return make_error(cannot_play);
         // An earlier sound's start has not ended (a device opening that never
@@ -243,6 +244,7 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     }
 
     const AudioSinkFactory make_sink_;
+    const std::chrono::milliseconds start_bound_;
     std::mutex mutex_;
     std::condition_variable requested_;   // wakes the worker
     std::condition_variable answered_;    // wakes a caller waiting for its sound to start
@@ -269,8 +271,9 @@ AudioSinkFactory gstreamer_sink_named(std::string factory_name) {
     };
 }
 
-std::unique_ptr<AudioPlayer> create_gstreamer_audio_player(AudioSinkFactory make_sink) {
-    return std::make_unique<GstreamerAudioPlayer>(std::move(make_sink));
+std::unique_ptr<AudioPlayer> create_gstreamer_audio_player(AudioSinkFactory make_sink,
+                                                           std::chrono::milliseconds start_bound) {
+    return std::make_unique<GstreamerAudioPlayer>(std::move(make_sink), start_bound);
 }
 
 }  // namespace kinetta

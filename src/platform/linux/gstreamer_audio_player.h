@@ -28,9 +28,10 @@ inline constexpr std::chrono::milliseconds audio_start_bound{500};
 // GStreamer playback. Create one player for the whole process: it plays one
 // sound at a time. GStreamer is set up, and every wait on the sound device
 // happens, on a thread of the player's own, started with the first sound;
-// play() waits for it at most audio_start_bound. With no sink factory the
-// sound goes to the desktop's default output, and finding none there is a
-// failure. Destroying the player ends the sound and waits for that thread.
-std::unique_ptr<AudioPlayer> create_gstreamer_audio_player(AudioSinkFactory make_sink = {});
+// play() waits for it at most start_bound. With no sink factory the sound
+// goes to the desktop's default output, and finding none there is a failure.
+// Destroying the player ends the sound and waits for that thread.
+std::unique_ptr<AudioPlayer> create_gstreamer_audio_player(
+    AudioSinkFactory make_sink = {}, std::chrono::milliseconds start_bound = audio_start_bound);
 
 }  // namespace kinetta
