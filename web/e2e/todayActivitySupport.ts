@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import appConfig from '../../app.config.json' with { type: 'json' };
-import type { BrowserSession } from './support/chromium';
+import { pageTimeZone, type BrowserSession } from './support/chromium';
 import { routeCloud, type DevCloud } from './support/devCloud';
 import { addFakeHost } from './support/fakeHostBridge';
 
@@ -12,7 +12,9 @@ export async function openDevice(session: BrowserSession, cloud: DevCloud): Prom
   await addFakeHost(session.context);
   await routeCloud(session.context, cloud);
   // The page's clock runs on by itself; tests jump it forward instead of waiting.
-  await session.context.clock.install();
+  // It starts in the morning, so that jumps of a few hours stay within one day
+  // whatever the hour the tests run at.
+  await session.context.clock.install({ time: thisMorning() });
   return session.context.newPage();
 }
 
@@ -25,6 +27,15 @@ export async function openSignedIn(page: Page, origin: string, account: { email:
   await page.getByLabel('Password').fill(account.password);
   await page.locator('.welcome-form .app-button[type=submit]').click();
   await page.getByRole('navigation', { name: 'Main navigation' }).waitFor();
+}
+
+/** Eight o'clock this morning in the pages' time zone. */
+function thisMorning(): number {
+  const now = Date.now();
+  const parts = new Intl.DateTimeFormat('en-GB', { timeZone: pageTimeZone, hourCycle: 'h23', hour: 'numeric', minute: 'numeric', second: 'numeric' }).formatToParts(now);
+  const part = (type: string) => Number(parts.find((entry) => entry.type === type)?.value ?? 0);
+  const sinceMidnight = ((part('hour') * 60 + part('minute')) * 60 + part('second')) * 1000;
+  return now - sinceMidnight + 8 * 3_600_000;
 }
 
 /** The local date-time field value of a moment `msAgo` before the page's own clock. */

@@ -18,6 +18,9 @@ export interface BrowserSession {
   close(): Promise<void>;
 }
 
+/** The time zone every page runs in. */
+export const pageTimeZone = 'Pacific/Auckland';
+
 /** Debian's Chromium, headless, with a fresh profile that is removed at close. */
 export async function launchChromium(viewport = { width: 1220, height: 880 }): Promise<BrowserSession> {
   const profile = mkdtempSync(join(tmpdir(), 'kinetta-chromium-'));
@@ -27,7 +30,7 @@ export async function launchChromium(viewport = { width: 1220, height: 880 }): P
     args: chromiumFlags,
     viewport,
     locale: 'en-NZ',
-    timezoneId: 'Pacific/Auckland',
+    timezoneId: pageTimeZone,
   });
   let closed = false;
   return {
