@@ -83,11 +83,12 @@ class UnixSingleInstance final : public SingleInstance {
                     case HandoverOutcome::declined:
                         return declined();
                     case HandoverOutcome::busy:
-                        kept_waiting = true;  // the next census says whether it is still ours
+                    case HandoverOutcome::closed:
+                        // Alive; the next census says whether it is still ours.
+                        kept_waiting = true;
                         break;
                     case HandoverOutcome::not_ours:
                     case HandoverOutcome::refused:
-                    case HandoverOutcome::closed:
                         break;  // gone or replaced since the census: look again
                 }
             } else {
