@@ -10,7 +10,6 @@ std::string encode_handover(const Handover& handover) {
         data += '|';
         data += argument;
     }
-    if (data.size() > handover_max_bytes - 1) data.resize(handover_max_bytes - 1);
     data.push_back('\0');
     return data;
 }

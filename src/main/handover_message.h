@@ -16,8 +16,9 @@ struct Handover {
 };
 
 // Folder and arguments go as they are (Linux names are bytes, not always
-// UTF-8). A message longer than handover_max_bytes is cut to fit, so that it
-// still reaches the running instance: the last arguments may be shortened.
+// UTF-8), and whole: a message cut short would pass its last argument on as
+// another one. The running instance turns down one longer than
+// handover_max_bytes, and the launch says so.
 std::string encode_handover(const Handover& handover);
 
 // Reads up to the first NUL (or to the end when there is none), decodes as

@@ -31,8 +31,7 @@
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/gtk_desktop.h"
-#include "platform/linux/instance_key.h"
-#include "platform/linux/keyed_instance_name.h"
+#include "platform/linux/instance_names.h"
 #include "platform/linux/libnotify_notifier.h"
 #include "platform/linux/page_channel_gtk.h"
 #include "platform/linux/page_script_injection_gtk.h"
@@ -67,16 +66,6 @@ std::string single_instance_scope() {
     return {};
 }
 
-// Where the single-instance key is kept: in test builds each run's own home;
-// otherwise the user's home, found alike by every launch whatever its
-// environment.
-std::optional<std::filesystem::path> instance_key_home() {
-#ifdef KINETTA_AUTOMATION
-    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
-#endif
-    return password_database_home();
-}
-
 // Says why start-up stops; answers the exit code.
 int stopped(const std::string& why) {
     std::cerr << why << std::endl;
@@ -97,13 +86,10 @@ int main(int argc, char** argv) {
     using namespace kinetta;
 
     // The single instance, before the toolkit, the notifications or the data
-    // folder: a second launch only reads the user's key and hands over, and
-    // needs no display to do it.
-    auto random = make_random_source();
-    auto instance_name = keyed_instance_name(config::identifier, instance_key_home(),
-                                             single_instance_scope(), *random);
-    auto instance =
-        make_unix_single_instance(std::move(instance_name.name), std::move(instance_name.rename));
+    // folder: a second launch only hands over, and needs no display or file
+    // to do it.
+    auto instance = make_unix_single_instance(
+        InstanceNames(config::identifier, ::getuid(), single_instance_scope()));
     const std::vector<std::string> arguments(argv, argv + argc);
     const InstanceRole role = instance->claim(encode_handover({current_folder(), arguments}));
     if (role == InstanceRole::handed_over || role == InstanceRole::unanswered ||
@@ -116,6 +102,7 @@ int main(int argc, char** argv) {
     }
     set_program_identity(config::identifier, config::product_name);
 
+    auto random = make_random_source();
     auto invoke_key = InvokeKey::generate(*random);
     if (!invoke_key) return stopped("Unable to run Kinetta: " + invoke_key.error());
 

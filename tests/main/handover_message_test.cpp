@@ -50,21 +50,19 @@ TEST(HandoverMessage, EveryMessageDecodesWithReplacementCharacters) {
     }
 }
 
-TEST(HandoverMessage, AnOversizedLaunchIsCutToFitAndStillEndsWithNul) {
+// However long, a launch's message goes whole: nothing cut to fit passes a
+// shortened argument on as if it were the launch's.
+TEST(HandoverMessage, ALongLaunchGoesWholeAndEndsWithNul) {
     const std::vector<std::string> forty(40, std::string(2000, 'x'));
     const std::vector<std::string> one_huge = {"kinetta", std::string(70000, 'y')};
     for (const auto& arguments : {forty, one_huge}) {
         const std::string data = encode_handover({"/home/ana", arguments});
-        ASSERT_EQ(data.size(), handover_max_bytes);
-        EXPECT_EQ(data.back(), '\0');
-        EXPECT_EQ(data.find('\0'), handover_max_bytes - 1);
+        EXPECT_GT(data.size(), handover_max_bytes);
+        EXPECT_EQ(data.find('\0'), data.size() - 1);
         const Handover decoded = decode_handover(data);
         EXPECT_EQ(decoded.current_folder, "/home/ana");
-        EXPECT_EQ(decoded.arguments.front(), arguments.front());
+        EXPECT_EQ(decoded.arguments, arguments);
     }
-    const std::string fits = encode_handover({"", {std::string(handover_max_bytes - 2, 'z')}});
-    EXPECT_EQ(fits.size(), handover_max_bytes);
-    EXPECT_EQ(decode_handover(fits).arguments.front().size(), handover_max_bytes - 2);
 }
 
 }  // namespace

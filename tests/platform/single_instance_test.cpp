@@ -15,24 +15,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/handover_frame.h"
-#include "platform/linux/keyed_instance_name.h"
+#include "platform/linux/handover_listener.h"
+#include "platform/linux/abstract_socket_census.h"
+#include "platform/linux/instance_names.h"
 #include "platform/linux/unix_single_instance.h"
-#include "platform/random_source.h"
 #include "platform/unique_fd.h"
-#include "support/temporary_directory.h"
 
 namespace kinetta {
 namespace {
@@ -49,9 +50,11 @@ std::string fresh_scope() {
     return "single-instance-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
 }
 
-std::string fresh_name() {
-    return single_instance_name(kIdentifier, ::getuid(), {}, fresh_scope());
-}
+InstanceNames fresh_names() { return InstanceNames(kIdentifier, ::getuid(), fresh_scope()); }
+
+// Where the first launch of a fresh scope is found while no one else holds
+// any of its names.
+std::string first_name(const InstanceNames& names) { return names.slot(1); }
 
 // Turns the main loop until `done` holds; false when it never does.
 bool turn_until(const std::function<bool()>& done) {
@@ -71,11 +74,9 @@ void turn_until_idle() {
 
 // One launch of the program: its claim, and what it received as the first.
 struct Launch {
-    explicit Launch(const std::string& name, HandoverLimits limits = {}, ClaimTimes times = {})
-        : instance(make_unix_single_instance(name, {}, limits, times, report)) {}
-    explicit Launch(KeyedInstanceName name)
-        : instance(make_unix_single_instance(std::move(name.name), std::move(name.rename), {}, {},
-                                             report)) {}
+    explicit Launch(const InstanceNames& names, HandoverLimits limits = {}, ClaimTimes times = {},
+                    AbstractSocketCensus census = abstract_sockets_from_kernel)
+        : instance(make_unix_single_instance(names, std::move(census), limits, times, report)) {}
 
     InstanceRole claim(const std::string& message = "launch") {
         const InstanceRole role = instance->claim(message);
@@ -99,8 +100,8 @@ InstanceRole claim_while_turning(Launch& launch, const std::string& message) {
 }
 
 // A second launch hands over, and the first receives exactly its message.
-void expect_hand_over(Launch& first, const std::string& name, const std::string& message) {
-    Launch second(name);
+void expect_hand_over(Launch& first, const InstanceNames& names, const std::string& message) {
+    Launch second(names);
     ASSERT_EQ(claim_while_turning(second, message), InstanceRole::handed_over)
         << second.report.str();
     ASSERT_FALSE(first.received.empty());
@@ -141,11 +142,11 @@ bool answered(const UniqueFd& client) {
 }
 
 TEST(SingleInstance, ASecondLaunchHandsOverItsMessageToTheFirst) {
-    const std::string name = fresh_name();
-    Launch first(name);
+    const InstanceNames names = fresh_names();
+    Launch first(names);
     ASSERT_EQ(first.claim(), InstanceRole::first);
-    expect_hand_over(first, name, std::string("/home/ana|kinetta\0", 18));
-    expect_hand_over(first, name, std::string("/tmp/\xFF|kinetta|--file=\xE9t\xE9.txt\0", 31));
+    expect_hand_over(first, names, std::string("/home/ana|kinetta\0", 18));
+    expect_hand_over(first, names, std::string("/tmp/\xFF|kinetta|--file=\xE9t\xE9.txt\0", 31));
     EXPECT_EQ(first.report.str(), "");
 }
 
@@ -165,10 +166,10 @@ TEST(SingleInstance, AMessageOverTheLimitIsTurnedDownOnceAndNothingCutArrives) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string name = fresh_name();
-        Launch first(name);
+        const InstanceNames names = fresh_names();
+        Launch first(names);
         ASSERT_EQ(first.claim(), InstanceRole::first);
-        Launch second(name);
+        Launch second(names);
         const std::string message(c.bytes, 'a');
         EXPECT_EQ(claim_while_turning(second, message), c.role) << second.report.str();
         turn_until_idle();
@@ -188,10 +189,10 @@ TEST(SingleInstance, AMessageOverTheLimitIsTurnedDownOnceAndNothingCutArrives) {
 // Any sender hears the refusal as soon as the header shows the length, and
 // the connection ends there.
 TEST(SingleInstance, AFrameAnnouncingTooMuchIsAnsweredWithARefusalAndClosed) {
-    const std::string name = fresh_name();
-    Launch first(name);
+    const InstanceNames names = fresh_names();
+    Launch first(names);
     ASSERT_EQ(first.claim(), InstanceRole::first);
-    UniqueFd client = connect_to(name);
+    UniqueFd client = connect_to(first_name(names));
     send_all(client, handover_frame(std::string(handover_max_bytes + 1, 'b')).substr(0, 4'000));
     turn_until_idle();
     char answer = 0;
@@ -206,20 +207,20 @@ TEST(SingleInstance, AFrameAnnouncingTooMuchIsAnsweredWithARefusalAndClosed) {
 // The claim is the bound name: the system gives it up with the process, so
 // nothing is left behind to stand in the next first instance's way.
 TEST(SingleInstance, OnceTheFirstInstanceEndsTheNextLaunchIsTheFirst) {
-    const std::string name = fresh_name();
-    auto first = std::make_unique<Launch>(name);
+    const InstanceNames names = fresh_names();
+    auto first = std::make_unique<Launch>(names);
     ASSERT_EQ(first->claim(), InstanceRole::first);
     first.reset();
-    Launch next(name);
+    Launch next(names);
     EXPECT_EQ(next.claim(), InstanceRole::first) << next.report.str();
-    expect_hand_over(next, name, "to the next one");
+    expect_hand_over(next, names, "to the next one");
 }
 
 // A stopped first instance (its loop does not turn here) still holds the
 // claim: every launch gives up after its wait, says so, and none starts.
 TEST(SingleInstance, LaunchesThatGetNoAnswerEndWithoutStartingAnotherInstance) {
-    const std::string name = fresh_name();
-    Launch first(name);
+    const InstanceNames names = fresh_names();
+    Launch first(names);
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     ClaimTimes short_wait;
@@ -227,7 +228,7 @@ TEST(SingleInstance, LaunchesThatGetNoAnswerEndWithoutStartingAnotherInstance) {
     std::vector<std::unique_ptr<Launch>> launches;
     std::vector<std::future<InstanceRole>> roles;
     for (int i = 0; i < 5; ++i) {
-        launches.push_back(std::make_unique<Launch>(name, HandoverLimits{}, short_wait));
+        launches.push_back(std::make_unique<Launch>(names, HandoverLimits{}, short_wait));
         roles.push_back(std::async(std::launch::async, [&launch = *launches.back(), i] {
             return launch.claim("stopped " + std::to_string(i));
         }));
@@ -247,48 +248,106 @@ TEST(SingleInstance, LaunchesThatGetNoAnswerEndWithoutStartingAnotherInstance) {
     EXPECT_EQ(first.received.back(), "stopped 4");
 }
 
+// No socket can be made (out of descriptors): the launch runs on its own
+// and says so.
 TEST(SingleInstance, AClaimThatCannotBeMadeSoundIsSaidOnStandardError) {
-    // Something bound the name and never listens: not an instance of ours.
-    const std::string name = fresh_name();
-    UniqueFd squatter(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    socklen_t length = 0;
-    const sockaddr_un address = address_of(name, length);
-    ASSERT_EQ(::bind(squatter.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
-
-    ClaimTimes times;
-    times.refused_grace = 100ms;
-    Launch launch(name, HandoverLimits{}, times);
-    EXPECT_EQ(launch.claim(), InstanceRole::alone);
-    EXPECT_NE(launch.report.str().find("@" + name), std::string::npos) << launch.report.str();
-    EXPECT_NE(launch.report.str().find("another instance may start beside this one"),
-              std::string::npos)
+    const InstanceNames names = fresh_names();
+    Launch launch(names);
+    InstanceRole role;
+    {
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        std::vector<UniqueFd> filler;
+        rlimit lowered = saved;
+        lowered.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        while (true) {
+            UniqueFd spare(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (!spare.valid()) break;
+            filler.push_back(std::move(spare));
+        }
+        role = launch.instance->claim("launch");
+        filler.clear();
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
+    EXPECT_EQ(role, InstanceRole::alone);
+    EXPECT_TRUE(launch.report.str().starts_with("Kinetta cannot claim its single-instance socket @" +
+                                                first_name(names) + " ("))
+        << launch.report.str();
+    EXPECT_TRUE(launch.report.str().ends_with("): another instance may start beside this one\n"))
         << launch.report.str();
 }
 
-// Every launch of one user meets at one name; other users and other scopes
-// (test runs side by side) never do, and a long identifier still fits.
-TEST(SingleInstanceName, OnlyTheIdentifierTheUserTheKeyAndTheScopeCount) {
-    const std::string key(32, 'a');
-    const std::string ours = single_instance_name(kIdentifier, 1000, key);
-    EXPECT_EQ(single_instance_name(kIdentifier, 1000, key), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 1001, key), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 10, key),
-              single_instance_name(kIdentifier, 100, key));
-    EXPECT_NE(single_instance_name(kIdentifier, 1000, std::string(32, 'b')), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 1000, {}), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 1000, key, "/home/a"), ours);
-    EXPECT_NE(single_instance_name(kIdentifier, 1000, key, "/home/a"),
-              single_instance_name(kIdentifier, 1000, key, "/home/b"));
-    EXPECT_NE(single_instance_name("nz.example.other", 1000, key), ours);
-    EXPECT_EQ(ours.find('\0'), std::string::npos);
+// A name of this user's own that is bound and never listened on (a stuck
+// process) is passed over once it has stayed so for a while; launches then
+// meet at the next name at once.
+TEST(SingleInstance, AStuckNameOfThisUsersIsPassedOver) {
+    const InstanceNames names = fresh_names();
+    UniqueFd stuck(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socklen_t length = 0;
+    const sockaddr_un address = address_of(names.slot(1), length);
+    ASSERT_EQ(::bind(stuck.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
 
-    // Whole, key and scope included, however long the identifier.
-    const std::string longest = single_instance_name(std::string(500, 'x'), static_cast<uid_t>(-2),
-                                                     key, std::string(500, 's'));
-    EXPECT_LT(longest.size(), sizeof(sockaddr_un::sun_path));
-    EXPECT_NE(single_instance_name(std::string(500, 'x'), static_cast<uid_t>(-2),
-                                   std::string(32, 'b'), std::string(500, 's')),
-              longest);
+    ClaimTimes times;
+    times.refused_grace = 100ms;
+    Launch first(names, HandoverLimits{}, times);
+    ASSERT_EQ(first.claim(), InstanceRole::first) << first.report.str();
+    EXPECT_EQ(first.report.str(), "");
+    expect_hand_over(first, names, "past the stuck name");
+}
+
+// Every launch of one user meets at the same names; other users, other
+// scopes (test runs side by side) and other programs never do, a long
+// identifier still fits, and the names earlier builds held are known.
+TEST(SingleInstanceNames, OnlyTheIdentifierTheUserTheSlotAndTheScopeCount) {
+    const InstanceNames ours(kIdentifier, 1000);
+    EXPECT_EQ(InstanceNames(kIdentifier, 1000).slot(1), ours.slot(1));
+    EXPECT_NE(ours.slot(2), ours.slot(1));
+    EXPECT_EQ(ours.slot(1).find('\0'), std::string::npos);
+
+    const std::string key(32, 'a');
+    struct Case {
+        const char* what;
+        std::string name;
+        std::optional<std::uint32_t> rank;
+    };
+    const std::vector<Case> cases = {
+        {"slot 1", ours.slot(1), 1},
+        {"slot 12", ours.slot(12), 12},
+        {"an earlier build's name without a key", ours.earlier_without_key(), 0},
+        {"an earlier build's keyed name", ours.earlier_with_key(key), 0},
+        {"another user's", InstanceNames(kIdentifier, 1001).slot(1), std::nullopt},
+        {"another user's, ours as its prefix", InstanceNames(kIdentifier, 10000).slot(1),
+         std::nullopt},
+        {"another user's earlier name", InstanceNames(kIdentifier, 10000).earlier_without_key(),
+         std::nullopt},
+        {"another program's", InstanceNames("nz.example.other", 1000).slot(1), std::nullopt},
+        {"a test run's", InstanceNames(kIdentifier, 1000, "/home/a").slot(1), std::nullopt},
+        {"a test run's earlier name", InstanceNames(kIdentifier, 1000, "/home/a")
+                                          .earlier_with_key(key), std::nullopt},
+        {"a key that is not one", ours.earlier_with_key("A" + key.substr(1)), std::nullopt},
+        {"a slot 0", ours.earlier_without_key() + "-n0", std::nullopt},
+        {"a slot with a leading 0", ours.earlier_without_key() + "-n01", std::nullopt},
+        {"a slot that is not a number", ours.earlier_without_key() + "-n1x", std::nullopt},
+        {"more after a slot", ours.slot(1) + "-", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ours.rank(c.name), c.rank);
+    }
+
+    const InstanceNames scoped(kIdentifier, 1000, "/home/a");
+    EXPECT_EQ(scoped.rank(scoped.slot(3)), 3u);
+    EXPECT_EQ(scoped.rank(scoped.earlier_with_key(key)), 0u);
+    EXPECT_EQ(scoped.rank(ours.slot(3)), std::nullopt);
+    EXPECT_NE(InstanceNames(kIdentifier, 1000, "/home/b").slot(1), scoped.slot(1));
+
+    // Whole, slot and scope included, however long the identifier.
+    const InstanceNames longest(std::string(500, 'x'), static_cast<uid_t>(-2),
+                                std::string(500, 's'));
+    EXPECT_LT(longest.slot(999'999'999).size(), sizeof(sockaddr_un::sun_path) - 1);
+    EXPECT_LT(longest.earlier_with_key(key).size(), sizeof(sockaddr_un::sun_path) - 1);
+    EXPECT_EQ(longest.rank(longest.slot(999'999'999)), 999'999'999u);
 }
 
 HandoverLimits quick_time_out() {
@@ -307,39 +366,39 @@ HandoverLimits four_held_without_time_out() {
 // A launch sends its whole message at once: a connection that stays silent
 // or stops half-way is closed, and the next launch still gets through.
 TEST(SingleInstanceConnections, SilentAndHalfSentConnectionsAreClosedAfterATimeOut) {
-    const std::string name = fresh_name();
-    Launch first(name, quick_time_out());
+    const InstanceNames names = fresh_names();
+    Launch first(names, quick_time_out());
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     const std::string frame = handover_frame("a message that never ends");
     std::vector<UniqueFd> clients;
     for (const std::string& sent : {std::string(), frame.substr(0, 3), frame.substr(0, 12)}) {
-        clients.push_back(connect_to(name));
+        clients.push_back(connect_to(first_name(names)));
         send_all(clients.back(), sent);
     }
     EXPECT_TRUE(
         turn_until([&] { return std::all_of(clients.begin(), clients.end(), closed_by_peer); }));
     EXPECT_TRUE(first.received.empty());
-    expect_hand_over(first, name, "after the idle ones");
+    expect_hand_over(first, names, "after the idle ones");
 }
 
 // Only a few connections are held; the oldest that has sent nothing gives
 // way first, before one that has begun its message.
 TEST(SingleInstanceConnections, OnlyAFewConnectionsAreHeldAndTheOldestSilentOneGivesWay) {
-    const std::string name = fresh_name();
-    Launch first(name, four_held_without_time_out());
+    const InstanceNames names = fresh_names();
+    Launch first(names, four_held_without_time_out());
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     std::vector<UniqueFd> clients;
-    clients.push_back(connect_to(name));
+    clients.push_back(connect_to(first_name(names)));
     send_all(clients.back(), handover_frame("begun").substr(0, 10));
-    for (int i = 0; i < 10; ++i) clients.push_back(connect_to(name));
+    for (int i = 0; i < 10; ++i) clients.push_back(connect_to(first_name(names)));
     turn_until_idle();
     for (std::size_t i = 0; i < clients.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(closed_by_peer(clients[i]), i >= 1 && i <= 7);
     }
-    expect_hand_over(first, name, "past the idle ones");
+    expect_hand_over(first, names, "past the idle ones");
 }
 
 // A whole message that is waiting is read before any connection is let go,
@@ -357,15 +416,15 @@ TEST(SingleInstanceConnections, AWholeMessageIsReadBeforeAnyConnectionGivesWay) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string name = fresh_name();
-        Launch first(name, four_held_without_time_out());
+        const InstanceNames names = fresh_names();
+        Launch first(names, four_held_without_time_out());
         ASSERT_EQ(first.claim(), InstanceRole::first);
 
         std::vector<UniqueFd> silent;
-        for (int i = 0; i < c.silent_before; ++i) silent.push_back(connect_to(name));
-        UniqueFd launch = connect_to(name);
+        for (int i = 0; i < c.silent_before; ++i) silent.push_back(connect_to(first_name(names)));
+        UniqueFd launch = connect_to(first_name(names));
         send_all(launch, handover_frame("the real launch"));
-        for (int i = 0; i < c.silent_after; ++i) silent.push_back(connect_to(name));
+        for (int i = 0; i < c.silent_after; ++i) silent.push_back(connect_to(first_name(names)));
 
         turn_until_idle();
         EXPECT_EQ(first.received, std::vector<std::string>{"the real launch"});
@@ -374,15 +433,15 @@ TEST(SingleInstanceConnections, AWholeMessageIsReadBeforeAnyConnectionGivesWay) 
 }
 
 TEST(SingleInstanceConnections, FortyLaunchesAtOnceAreAllRead) {
-    const std::string name = fresh_name();
-    Launch first(name);
+    const InstanceNames names = fresh_names();
+    Launch first(names);
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
     constexpr int count = 40;
     std::vector<std::unique_ptr<Launch>> launches;
     std::vector<std::future<InstanceRole>> roles;
     for (int i = 0; i < count; ++i) {
-        launches.push_back(std::make_unique<Launch>(name));
+        launches.push_back(std::make_unique<Launch>(names));
         roles.push_back(std::async(std::launch::async, [&launch = *launches.back(), i] {
             return launch.claim("launch " + std::to_string(i));
         }));
@@ -403,11 +462,11 @@ TEST(SingleInstanceConnections, FortyLaunchesAtOnceAreAllRead) {
 // Out of descriptors, accepting fails while the socket stays readable: the
 // instance pauses rather than spin, then takes the waiting launch.
 TEST(SingleInstanceConnections, AcceptingThatFailsPausesInsteadOfSpinning) {
-    const std::string name = fresh_name();
-    Launch first(name);
+    const InstanceNames names = fresh_names();
+    Launch first(names);
     ASSERT_EQ(first.claim(), InstanceRole::first);
     turn_until_idle();
-    UniqueFd waiting = connect_to(name);
+    UniqueFd waiting = connect_to(first_name(names));
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -442,16 +501,16 @@ TEST(SingleInstanceConnections, AcceptingThatFailsPausesInsteadOfSpinning) {
 // first on the next turn, and the message must still be read before the
 // silent connections give way.
 TEST(SingleInstanceConnections, AMessageArrivingAfterItsConnectionWasTakenIsReadBeforeACrowd) {
-    const std::string name = fresh_name();
-    Launch first(name, four_held_without_time_out());
+    const InstanceNames names = fresh_names();
+    Launch first(names, four_held_without_time_out());
     ASSERT_EQ(first.claim(), InstanceRole::first);
 
-    UniqueFd launch = connect_to(name);
+    UniqueFd launch = connect_to(first_name(names));
     turn_until_idle();
     ASSERT_FALSE(closed_by_peer(launch));
     send_all(launch, handover_frame("sent after it was taken"));
     std::vector<UniqueFd> crowd;
-    for (int i = 0; i < 40; ++i) crowd.push_back(connect_to(name));
+    for (int i = 0; i < 40; ++i) crowd.push_back(connect_to(first_name(names)));
 
     turn_until_idle();
     EXPECT_EQ(first.received, std::vector<std::string>{"sent after it was taken"});
@@ -504,129 +563,266 @@ class AnotherUsersProcess {
     UniqueFd from_child_;
 };
 
-// Another user's process that holds `name`, answering every connection as
-// a running instance would once something arrives.
-std::unique_ptr<AnotherUsersProcess> held_by_another_user(const std::string& name) {
-    socklen_t length = 0;
-    const sockaddr_un address = address_of(name, length);
-    auto holder = std::make_unique<AnotherUsersProcess>([address, length](int to_parent) {
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool held =
-            ::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-            ::listen(socket, 64) == 0;
-        const char said = held ? 'h' : 'x';
-        if (::write(to_parent, &said, 1) != 1 || !held) return;
-        while (true) {
-            const int client = ::accept(socket, nullptr, nullptr);
-            if (client < 0) continue;
-            char bytes[4096];
-            if (::recv(client, bytes, sizeof bytes, 0) > 0) {
-                ::send(client, &handover_answer, 1, MSG_NOSIGNAL);
+// How another user's process holds names of ours.
+enum class Squat {
+    bound_only,  // bound, never listened on
+    full_queue,  // listened on with a backlog of 0, filled by a connection of its own
+    answering,   // listened on, answering every message as a running instance would
+};
+
+const char* squat_name(Squat squat) {
+    switch (squat) {
+        case Squat::bound_only:
+            return "bound, never listening";
+        case Squat::full_queue:
+            return "a backlog of 0, filled";
+        case Squat::answering:
+            return "answering as an instance";
+    }
+    return "";
+}
+
+// Another user's process that holds every one of `names` as `squat` says.
+std::unique_ptr<AnotherUsersProcess> squatter(const std::vector<std::string>& names, Squat squat) {
+    constexpr std::size_t most = 16;
+    EXPECT_LE(names.size(), most);
+    std::array<sockaddr_un, most> addresses{};
+    std::array<socklen_t, most> lengths{};
+    const std::size_t count = std::min(names.size(), most);
+    for (std::size_t i = 0; i < count; ++i) addresses[i] = address_of(names[i], lengths[i]);
+
+    auto holder = std::make_unique<AnotherUsersProcess>([&, squat, count](int to_parent) {
+        std::array<pollfd, most> held{};
+        bool holding = true;
+        for (std::size_t i = 0; i < count && holding; ++i) {
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const auto* address = reinterpret_cast<const sockaddr*>(&addresses[i]);
+            holding = ::bind(socket, address, lengths[i]) == 0;
+            if (holding && squat == Squat::full_queue) {
+                // One connection fills a queue of 0; the next finds it full.
+                const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                const int more = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                holding = ::listen(socket, 0) == 0 && ::connect(filler, address, lengths[i]) == 0 &&
+                          ::connect(more, address, lengths[i]) != 0 && errno == EAGAIN;
+            } else if (holding && squat == Squat::answering) {
+                holding = ::listen(socket, 64) == 0;
             }
-            ::close(client);
+            held[i] = pollfd{socket, POLLIN, 0};
+        }
+        const char said = holding ? 'h' : 'x';
+        if (::write(to_parent, &said, 1) != 1 || !holding) return;
+        while (true) {
+            if (squat != Squat::answering || ::poll(held.data(), count, -1) <= 0) {
+                ::pause();
+                continue;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                if ((held[i].revents & POLLIN) == 0) continue;
+                const int client = ::accept(held[i].fd, nullptr, nullptr);
+                if (client < 0) continue;
+                char bytes[4096];
+                if (::recv(client, bytes, sizeof bytes, 0) > 0) {
+                    ::send(client, &handover_answer, 1, MSG_NOSIGNAL);
+                }
+                ::close(client);
+            }
         }
     });
-    EXPECT_EQ(holder->next_byte(), 'h');
+    EXPECT_EQ(holder->next_byte(), 'h') << "the other user could not hold the names";
     return holder;
 }
 
-// A launch never hands its message to another user's process, and an
-// instance never takes one from another user.
-TEST(SingleInstancePeers, NeitherEndDealsWithAnotherUser) {
-    if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
+std::vector<std::string> slots(const InstanceNames& names, std::uint32_t from, std::uint32_t to) {
+    std::vector<std::string> found;
+    for (std::uint32_t slot = from; slot <= to; ++slot) found.push_back(names.slot(slot));
+    return found;
+}
 
-    {
-        SCOPED_TRACE("the launch refuses a holder of another user");
-        const std::string name = fresh_name();
-        const auto holder = held_by_another_user(name);
-        Launch launch(name);
-        EXPECT_EQ(launch.claim(), InstanceRole::alone);
-        EXPECT_NE(launch.report.str().find("it is held by another user"), std::string::npos)
-            << launch.report.str();
+AbstractSocketCensus no_census() {
+    return [] { return std::optional<std::vector<AbstractSocket>>(); };
+}
+
+// Launches started at once, while this thread's loop turns for whichever of
+// them becomes the first instance.
+struct LaunchesAtOnce {
+    LaunchesAtOnce(const InstanceNames& names, int count, ClaimTimes times = {},
+                   const AbstractSocketCensus& census = abstract_sockets_from_kernel) {
+        std::vector<std::future<InstanceRole>> claims;
+        for (int i = 0; i < count; ++i) {
+            launches.push_back(std::make_unique<Launch>(names, HandoverLimits{}, times, census));
+            claims.push_back(std::async(std::launch::async, [&launch = *launches.back(), i] {
+                return launch.claim("at once " + std::to_string(i));
+            }));
+        }
+        EXPECT_TRUE(turn_until([&] {
+            return std::all_of(claims.begin(), claims.end(), [](const auto& claim) {
+                return claim.wait_for(0s) == std::future_status::ready;
+            });
+        }));
+        for (auto& claim : claims) roles.push_back(claim.get());
     }
-    {
-        SCOPED_TRACE("the instance refuses a sender of another user");
-        const std::string name = fresh_name();
-        Launch first(name);
-        ASSERT_EQ(first.claim(), InstanceRole::first);
-        socklen_t length = 0;
-        const sockaddr_un address = address_of(name, length);
-        const std::string frame = handover_frame("from another user");
-        AnotherUsersProcess sender([&address, length, &frame](int to_parent) {
-            const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            char said = 'x';
-            if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                ::send(socket, frame.data(), frame.size(), MSG_NOSIGNAL) ==
-                    static_cast<ssize_t>(frame.size())) {
-                char answer = 0;
-                said = ::recv(socket, &answer, 1, 0) == 1 ? 'a' : 'c';  // answered or closed
+
+    // Exactly one became the instance, every other handed over to it, and
+    // nothing was said; answers the instance.
+    Launch* one_instance() {
+        Launch* first = nullptr;
+        for (std::size_t i = 0; i < launches.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(launches[i]->report.str(), "");
+            if (roles[i] == InstanceRole::first) {
+                EXPECT_EQ(first, nullptr) << "a second instance";
+                first = launches[i].get();
+            } else {
+                EXPECT_EQ(roles[i], InstanceRole::handed_over);
             }
-            if (::write(to_parent, &said, 1) != 1) ::_exit(1);
-        });
-        EXPECT_EQ(sender.next_byte(), 'c');
-        turn_until_idle();
-        EXPECT_TRUE(first.received.empty());
-        expect_hand_over(first, name, "from this user");
+        }
+        EXPECT_NE(first, nullptr) << "no instance";
+        if (first) {
+            turn_until_idle();
+            EXPECT_EQ(first->received.size(), launches.size() - 1);
+        }
+        return first;
+    }
+
+    std::vector<std::unique_ptr<Launch>> launches;
+    std::vector<InstanceRole> roles;
+};
+
+ClaimTimes short_grace() {
+    ClaimTimes times;
+    times.refused_grace = 100ms;
+    return times;
+}
+
+TEST(SingleInstance, LaunchesAtOnceMakeOneInstance) {
+    for (const bool census : {true, false}) {
+        SCOPED_TRACE(census ? "with the kernel's census" : "without a census");
+        const InstanceNames names = fresh_names();
+        LaunchesAtOnce launches(names, 12, {},
+                                census ? abstract_sockets_from_kernel : no_census());
+        if (Launch* first = launches.one_instance()) expect_hand_over(*first, names, "later");
     }
 }
 
-// Names from the key kept in the home: another user holding the name made of
-// the identifier and the user id alone, or even the keyed name, leaves a
-// first instance and three launches with one instance between them.
-TEST(SingleInstanceKeyedName, AnotherUserHoldingANameSplitsNoLaunches) {
+// A launch that claimed a name while the running instance was not yet in
+// sight gives way to it once it is, and hands its message over.
+TEST(SingleInstance, ALaunchThatMissedTheRunningInstanceGivesWayToIt) {
+    const InstanceNames names = fresh_names();
+    // The running one found the first name held when it claimed.
+    Launch running(names, {}, {}, [names] {
+        auto sockets = abstract_sockets_from_kernel();
+        if (sockets) sockets->push_back(AbstractSocket{names.slot(1), 65534, 0, false});
+        return sockets;
+    });
+    ASSERT_EQ(running.claim(), InstanceRole::first);
+
+    auto looks = std::make_shared<int>(0);
+    Launch late(names, {}, {}, [names, looks] {
+        auto sockets = abstract_sockets_from_kernel();
+        if (sockets && (*looks)++ == 0) {
+            std::erase_if(*sockets, [&](const AbstractSocket& socket) {
+                return names.rank(socket.name).has_value();
+            });
+        }
+        return sockets;
+    });
+    EXPECT_EQ(claim_while_turning(late, "late"), InstanceRole::handed_over) << late.report.str();
+    EXPECT_EQ(running.received, std::vector<std::string>{"late"});
+    EXPECT_EQ(late.report.str(), "");
+    expect_hand_over(running, names, "after the late one");
+}
+
+// An instance of an earlier build of this user's, at the name that build
+// used, is where launches go after an upgrade: none starts beside it.
+TEST(SingleInstanceUpgrade, AnInstanceOfAnEarlierBuildIsReached) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "the keyed name" : "the name without a key");
+        const InstanceNames names = fresh_names();
+        const std::string earlier = keyed ? names.earlier_with_key(key) : names.earlier_without_key();
+        UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        socklen_t length = 0;
+        const sockaddr_un address = address_of(earlier, length);
+        ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
+        ASSERT_EQ(::listen(socket.get(), SOMAXCONN), 0);
+        std::vector<std::string> received;
+        HandoverListener running([&](std::string data) { received.push_back(std::move(data)); });
+        running.listen_on(std::move(socket));
+
+        LaunchesAtOnce launches(names, 3);
+        for (std::size_t i = 0; i < launches.roles.size(); ++i) {
+            EXPECT_EQ(launches.roles[i], InstanceRole::handed_over) << launches.launches[i]->report.str();
+        }
+        EXPECT_EQ(received.size(), 3u);
+    }
+}
+
+// Another user holding names of ours, however it holds them, neither keeps
+// launches from starting nor splits them: one instance, reached by the rest.
+TEST(SingleInstanceSquatters, AnotherUsersNamesSplitNoLaunchesAndStopNone) {
     if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
-    struct Case {
-        const char* what;
-        bool keyed_name_taken;
-    };
-    for (const Case& c : {Case{"the name without a key", false}, Case{"the keyed name", true}}) {
-        SCOPED_TRACE(c.what);
-        testing::TemporaryDirectory home;
-        const std::string scope = fresh_scope();
-        const auto random = make_random_source();
-        const auto name = [&] {
-            return keyed_instance_name(kIdentifier, home.path(), scope, *random);
-        };
+    for (const Squat squat : {Squat::bound_only, Squat::full_queue, Squat::answering}) {
+        for (const bool census : {true, false}) {
+            SCOPED_TRACE(std::string(squat_name(squat)) +
+                         (census ? ", with the kernel's census" : ", without a census"));
+            const InstanceNames names = fresh_names();
+            auto held = slots(names, 1, 3);
+            held.push_back(names.earlier_without_key());
+            held.push_back(names.earlier_with_key("0123456789abcdef0123456789abcdef"));
+            const auto holder = squatter(held, squat);
 
-        const KeyedInstanceName before = name();
-        const auto holder = held_by_another_user(
-            c.keyed_name_taken ? before.name
-                               : single_instance_name(kIdentifier, ::getuid(), {}, scope));
-
-        Launch first(name());
-        ASSERT_EQ(first.claim(), InstanceRole::first) << first.report.str();
-        EXPECT_EQ(first.report.str(), "");
-        EXPECT_EQ(name().name != before.name, c.keyed_name_taken);
-        for (int i = 0; i < 3; ++i) {
-            Launch launch(name());
-            const std::string message = "launch " + std::to_string(i);
-            ASSERT_EQ(claim_while_turning(launch, message), InstanceRole::handed_over)
-                << launch.report.str();
-            EXPECT_EQ(first.received.back(), message);
+            LaunchesAtOnce launches(names, 3, short_grace(),
+                                    census ? abstract_sockets_from_kernel : no_census());
+            if (Launch* first = launches.one_instance()) expect_hand_over(*first, names, "later");
         }
     }
 }
 
-// Without a key, launches still meet at the name without one, and say why.
-TEST(SingleInstanceKeyedName, WithoutAKeyTheNameGoesWithoutOneAndSaysWhy) {
-    testing::TemporaryDirectory home;
-    const auto random = make_random_source();
-    ASSERT_EQ(::mkdir((home.path() / ".local").c_str(), 0700), 0);
-    std::ofstream((home.path() / ".local" / "share").string()) << "a file where a folder goes";
-    const std::string scope = fresh_scope();
+// The measured case: the instance ended, and another user took its name and
+// every other name it could work out. The next launches still make one
+// instance, which later launches reach.
+TEST(SingleInstanceSquatters, TheNamesOfAnInstanceThatEndedAreTakenAndLaunchesStillMeet) {
+    if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
+    for (const Squat squat : {Squat::bound_only, Squat::full_queue}) {
+        SCOPED_TRACE(squat_name(squat));
+        const InstanceNames names = fresh_names();
+        {
+            Launch ended(names);
+            ASSERT_EQ(ended.claim(), InstanceRole::first);
+        }
+        auto held = slots(names, 1, 8);
+        held.push_back(names.earlier_without_key());
+        const auto holder = squatter(held, squat);
 
-    std::ostringstream report;
-    const KeyedInstanceName name =
-        keyed_instance_name(kIdentifier, home.path(), scope, *random, report);
-    EXPECT_EQ(name.name, single_instance_name(kIdentifier, ::getuid(), {}, scope));
-    EXPECT_FALSE(name.rename);
-    EXPECT_TRUE(report.str().starts_with("Kinetta cannot keep its single-instance key ("))
-        << report.str();
+        LaunchesAtOnce launches(names, 3, short_grace());
+        if (Launch* first = launches.one_instance()) expect_hand_over(*first, names, "later");
+    }
+}
 
-    std::ostringstream no_home;
-    EXPECT_EQ(keyed_instance_name(kIdentifier, std::nullopt, scope, *random, no_home).name,
-              name.name);
-    EXPECT_NE(no_home.str(), "");
+// An instance never takes a message from another user.
+TEST(SingleInstancePeers, TheInstanceRefusesASenderOfAnotherUser) {
+    if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
+    const InstanceNames names = fresh_names();
+    Launch first(names);
+    ASSERT_EQ(first.claim(), InstanceRole::first);
+    socklen_t length = 0;
+    const sockaddr_un address = address_of(first_name(names), length);
+    const std::string frame = handover_frame("from another user");
+    AnotherUsersProcess sender([&address, length, &frame](int to_parent) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        char said = 'x';
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+            ::send(socket, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(frame.size())) {
+            char answer = 0;
+            said = ::recv(socket, &answer, 1, 0) == 1 ? 'a' : 'c';  // answered or closed
+        }
+        if (::write(to_parent, &said, 1) != 1) ::_exit(1);
+    });
+    EXPECT_EQ(sender.next_byte(), 'c');
+    turn_until_idle();
+    EXPECT_TRUE(first.received.empty());
+    expect_hand_over(first, names, "from this user");
 }
 
 }  // namespace

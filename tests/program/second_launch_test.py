@@ -11,6 +11,7 @@ single-instance name, with or without this user's key, splits no launches."""
 
 import json
 import os
+import re
 import resource
 import signal
 import shutil
@@ -26,6 +27,8 @@ from desktop_session import request_close, visible_windows, wait_for  # noqa: E4
 
 FD_LIMIT = 1024
 UNANSWERED = b"Kinetta is already running but does not answer"
+DECLINED = (b"Kinetta is already running but turned down this launch's message as too long: "
+            b"this launch ends without starting another instance\n")
 HANDOVER_TAG = 1542
 HANDOVER_MAX_BYTES = 64 * 1024
 HANDOVER_REFUSAL = b"\x15"
@@ -41,14 +44,19 @@ def limited_descriptors():
 class RunningProgram:
     """The first instance, started in a home of its own and hidden at once."""
 
-    def __init__(self, program, product, runtime, home):
+    def __init__(self, program, product, runtime, home, started=None):
+        """Starts the program, or takes `started` (process, stderr file) as
+        the instance."""
         self.program, self.product = program, product
-        self.env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                        XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8")
-        self.stderr = open(os.path.join(home, "stderr.txt"), "w+")
-        self.process = subprocess.Popen([program], env=self.env, stderr=self.stderr,
-                                        preexec_fn=limited_descriptors)
+        self.env = program_env(home, runtime)
+        if started:
+            self.process, self.stderr = started
+        else:
+            self.stderr = open(os.path.join(home, "stderr.txt"), "w+")
+            self.process = subprocess.Popen([program], env=self.env, stderr=self.stderr,
+                                            preexec_fn=limited_descriptors)
         self.windows = wait_for("the main window", lambda: visible_windows(product))
+        assert len(self.windows) == 1, self.windows
         self.hide()
 
     def hide(self):
@@ -73,6 +81,19 @@ class RunningProgram:
     def second_launch(self, what, arguments=(), cwd=None, env=None):
         self.second_launches(what, 1, arguments, cwd, env)
 
+    def turned_down(self, what, arguments):
+        """A launch whose hand-over is too long: it says so and ends with
+        code 0, and the running instance goes on."""
+        print(f"second launch: {what}, turned down", flush=True)
+        launched = self.launch(arguments)
+        _, stderr = launched.communicate(timeout=30)
+        assert launched.returncode == 0, (what, launched.returncode, stderr)
+        assert stderr == DECLINED, (what, stderr)
+        assert self.process.poll() is None, f"{what}: the running instance ended"
+
+    def name(self, identifier):
+        return listening_name(self.process.pid, identifier)
+
     def window_came_back(self, what):
         wait_for(f"{what} to show the window", lambda: visible_windows(self.product) == self.windows)
         assert self.process.poll() is None, f"{what}: the running instance ended"
@@ -88,22 +109,39 @@ class RunningProgram:
             self.process.wait(timeout=30)
 
 
-def key_file(identifier, home):
-    """Where the test build keeps the user's single-instance key: under HOME."""
-    return os.path.join(home, ".local", "share", identifier, "single-instance-key")
+def program_env(home, runtime):
+    return dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8")
 
 
-def instance_name(identifier, home, keyed=True):
-    """The abstract socket the test build claims: one per user and key, and
-    per home in test builds (FNV-1a of HOME). Without the key, the name an
-    earlier build used, which anyone could work out."""
+def listening_name(pid, identifier):
+    """The abstract name of the single-instance socket process `pid` listens
+    on, read from /proc (with its leading NUL)."""
+    inodes = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    with open("/proc/net/unix") as file:
+        for row in file.readlines()[1:]:
+            fields = row.split()
+            # Flags 00010000: listening.
+            if len(fields) == 8 and fields[6] in inodes and fields[3] == "00010000" \
+                    and fields[7].startswith(f"@{identifier}-sic-"):
+                return "\0" + fields[7][1:]
+    raise AssertionError(f"process {pid} holds no single-instance socket")
+
+
+def earlier_name(identifier, home, key=""):
+    """The name an earlier build's instance held: the identifier, the user id,
+    its key when it kept one, and in test builds FNV-1a of HOME."""
     digest = 0xcbf29ce484222325
     for byte in home.encode():
         digest = ((digest ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
-    key = ""
-    if keyed:
-        with open(key_file(identifier, home)) as file:
-            key = "-" + file.read().strip()
+    key = "-" + key if key else ""
     return f"\0{identifier}-sic-{os.getuid()}{key}-{digest:016x}"
 
 
@@ -181,8 +219,9 @@ def hand_overs(program, product, identifier, home):
             os.mkdir(folder)
             first.second_launch(f"from the folder {name!r}", cwd=folder)
         first.second_launch("with an argument that is not UTF-8", [b"--file=\xe9t\xe9.txt"])
-        first.second_launch("with one 70,000-byte argument", [b"x" * 70_000])
-        first.second_launch("with 40 arguments of 2,000 bytes", [b"y" * 2_000] * 40)
+        first.second_launch("with one 60,000-byte argument", [b"x" * 60_000])
+        first.turned_down("with one 70,000-byte argument", [b"x" * 70_000])
+        first.turned_down("with 40 arguments of 2,000 bytes", [b"y" * 2_000] * 40)
 
         elsewhere = os.path.join(home, "elsewhere")
         no_display = {k: v for k, v in first.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -192,14 +231,14 @@ def hand_overs(program, product, identifier, home):
 
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
-        crowd = idle_connections(instance_name(identifier, home), 1003)
+        crowd = idle_connections(first.name(identifier), 1003)
         try:
             first.second_launch(f"past {len(crowd)} idle connections")
         finally:
             for connection in crowd:
                 connection.close()
         first.second_launches("forty at once", count=40)
-        refused_when_too_long(instance_name(identifier, home))
+        refused_when_too_long(first.name(identifier))
 
         icon_after = os.stat(icon)
         assert (icon_after.st_ino, icon_after.st_mtime_ns) == \
@@ -234,62 +273,175 @@ def runtime_dir_unusable(program, product, home, runtime, note):
 
 
 SQUATTER = """
-import socket, sys
+import os, socket, sys, time
+squat, names = sys.argv[1], sys.argv[2:]
+held = []
+for name in names:
+    socket_ = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    socket_.bind(b"\\0" + os.fsencode(name))
+    if squat == "full":
+        # A queue of 0 that one connection of its own fills.
+        socket_.listen(0)
+        filler = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        filler.connect(b"\\0" + os.fsencode(name))
+        held.append(filler)
+    held.append(socket_)
+print("holding", flush=True)
+while True:
+    time.sleep(3600)
+"""
+
+
+def held_by_another_user(squat, names):
+    """Another user's process that holds the abstract socket `names`: bound
+    only ("bound"), or with a full queue ("full")."""
+    # An argument cannot carry the abstract name's leading NUL.
+    holder = subprocess.Popen([sys.executable, "-c", SQUATTER, squat, *[n[1:] for n in names]],
+                              user=ANOTHER_USER, group=ANOTHER_USER, cwd="/",
+                              stdout=subprocess.PIPE)
+    assert holder.stdout.readline() == b"holding\n", "the other user could not hold the names"
+    return holder
+
+
+def next_names(name, count):
+    """The names after `name` in its numbered series."""
+    base, slot, scope = re.fullmatch(r"(.*-n)(\d+)(-[0-9a-f]{16})", name).groups()
+    return [f"{base}{int(slot) + i}{scope}" for i in range(1, count + 1)]
+
+
+def one_instance_of(program, product, home, runtime, count):
+    """`count` launches at once while no instance runs: all but one hand over
+    and end with code 0 saying nothing; the one left shows the window."""
+    env = program_env(home, runtime)
+    stderr = open(os.path.join(home, "stderr.txt"), "w+")
+    launches = [subprocess.Popen([program], env=env, stderr=stderr, preexec_fn=limited_descriptors)
+                for _ in range(count)]
+    try:
+        wait_for("all launches but one to end",
+                 lambda: sum(launched.poll() is not None for launched in launches) >= count - 1)
+        ended = [launched for launched in launches if launched.poll() is not None]
+        assert [launched.returncode for launched in ended] == [0] * len(ended)
+        running = [launched for launched in launches if launched.poll() is None]
+        assert len(running) == 1, "no instance runs"
+        first = RunningProgram(program, product, runtime, home, (running[0], stderr))
+    except BaseException:
+        for launched in launches:
+            launched.kill()
+            launched.wait()
+        raise
+    stderr.seek(0)
+    assert stderr.read() == "", "a launch said something"
+    return first
+
+
+def names_taken_after_the_instance_ended(program, product, identifier, home):
+    """The instance quit, and another user took its name and the next ones,
+    bound only or with a full queue: three launches at once still make one
+    instance, which later launches reach."""
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    first = RunningProgram(program, product, runtime, home)
+    name = first.name(identifier)
+    first.stop()
+    for squat in ("full", "bound"):
+        print(f"second launches: another user took the names, {squat}", flush=True)
+        holder = held_by_another_user(squat, [name, *next_names(name, 3)])
+        first = None
+        try:
+            first = one_instance_of(program, product, home, runtime, 3)
+            first.second_launches("three while another user holds the names", count=3)
+            assert first.errors() == "", first.errors()
+        finally:
+            if first:
+                first.stop()
+            holder.kill()
+            holder.wait()
+
+
+def key_file_mishaps(program, product, identifier, home):
+    """Whatever becomes of the key file an earlier build kept while the
+    instance runs, launches reach it and none starts another."""
+    folder = os.path.join(home, ".local", "share", identifier)
+    key = os.path.join(folder, "single-instance-key")
+    os.makedirs(folder, 0o700)
+    with open(os.open(key, os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
+        file.write("0123456789abcdef0123456789abcdef\n")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    first = RunningProgram(program, product, runtime, home)
+    try:
+        os.remove(key)
+        first.second_launches("three after the key file was deleted", count=3)
+        with open(os.open(key, os.O_WRONLY | os.O_CREAT, 0o644), "w") as file:
+            file.write("fedcba9876543210fedcba9876543210\n")
+        first.second_launches("three with the key file readable by others", count=3)
+        os.chmod(key, 0o600)
+        open(key, "w").close()
+        first.second_launches("three with the key file emptied", count=3)
+        # A home where no folder can be made, for root too.
+        share = os.path.join(home, ".local", "share")
+        shutil.rmtree(share)
+        with open(share, "w") as file:
+            file.write("a file where a folder goes")
+        first.second_launches("three where no key can be kept", count=3)
+        assert first.errors() == "", first.errors()
+    finally:
+        first.stop()
+
+
+EARLIER_INSTANCE = """
+import socket, struct, sys
 held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 held.bind(b"\\0" + sys.argv[1].encode())
 held.listen(64)
-print("holding", flush=True)
+print("listening", flush=True)
 while True:
-    # Answers as a running instance would, to whoever gets this far.
     client, _ = held.accept()
-    if client.recv(4096):
+    frame = b""
+    while len(frame) < 8 or len(frame) < 8 + struct.unpack("<II", frame[:8])[1]:
+        more = client.recv(65536)
+        if not more:
+            break
+        frame += more
+    if len(frame) >= 8 and len(frame) == 8 + struct.unpack("<II", frame[:8])[1]:
+        print(frame[8:].split(b"\\0")[0].split(b"|")[1].decode(), flush=True)
         client.send(b"\\x06")
     client.close()
 """
 
 
-def held_by_another_user(name):
-    """Another user's process that holds the abstract socket `name`."""
-    # An argument cannot carry the abstract name's leading NUL.
-    holder = subprocess.Popen([sys.executable, "-c", SQUATTER, name[1:]], user=ANOTHER_USER,
-                              group=ANOTHER_USER, cwd="/", stdout=subprocess.PIPE)
-    assert holder.stdout.readline() == b"holding\n", "the other user could not hold the name"
-    return holder
-
-
-def another_user_holds_the_name(program, product, identifier, home):
-    """Another user took the name without a key, and the keyed name of a key
-    this user had before: the first instance and three launches still make
-    one instance, and the key is new."""
-    print("second launches: another user holds the single-instance names", flush=True)
-    folder = os.path.dirname(key_file(identifier, home))
-    os.makedirs(folder, 0o700)
-    with open(os.open(key_file(identifier, home), os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
-        file.write("0123456789abcdef0123456789abcdef\n")
-    holders, first = [], None
-    try:
-        for keyed in (False, True):
-            holders.append(held_by_another_user(instance_name(identifier, home, keyed)))
-        found_out = instance_name(identifier, home)
-        runtime = os.path.join(home, "run")
-        os.mkdir(runtime, 0o700)
-        first = RunningProgram(program, product, runtime, home)
-        assert instance_name(identifier, home) != found_out, "the key was kept"
-        first.second_launches("three while another user holds the names", count=3)
-        assert first.errors() == "", first.errors()
-    finally:
-        if first:
-            first.stop()
-        for holder in holders:
-            holder.kill()
-            holder.wait()
+def earlier_build_running(program, product, identifier, home):
+    """An earlier build's instance of this user's, at the name it held with
+    its key and without: launches hand over to it, and none starts."""
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = program_env(home, runtime)
+    for key in ("", "00112233445566778899aabbccddeeff"):
+        what = "with its key" if key else "without a key"
+        print(f"second launches: an earlier build's instance, {what}", flush=True)
+        earlier = subprocess.Popen([sys.executable, "-c", EARLIER_INSTANCE,
+                                    earlier_name(identifier, home, key)[1:]],
+                                   stdout=subprocess.PIPE)
+        try:
+            assert earlier.stdout.readline() == b"listening\n"
+            launches = [subprocess.Popen([program], env=env, stderr=subprocess.PIPE)
+                        for _ in range(3)]
+            for launched in launches:
+                _, stderr = launched.communicate(timeout=30)
+                assert (launched.returncode, stderr) == (0, b""), (launched.returncode, stderr)
+            for _ in launches:
+                assert earlier.stdout.readline() == program.encode() + b"\n"
+            assert not visible_windows(product), "a launch started beside the earlier instance"
+        finally:
+            earlier.kill()
+            earlier.wait()
 
 
 def main(program, config_path):
     with open(config_path) as file:
         identity = json.load(file)["identity"]
     product, identifier = identity["productName"], identity["identifier"]
-    homes = [tempfile.mkdtemp(prefix="kinetta-home-") for _ in range(4)]
+    homes = [tempfile.mkdtemp(prefix="kinetta-home-") for _ in range(6)]
     try:
         hand_overs(program, product, identifier, homes[0])
 
@@ -302,8 +454,10 @@ def main(program, config_path):
         errors = runtime_dir_unusable(program, product, homes[2], long_runtime, "too long")
         assert errors == "", errors
 
+        key_file_mishaps(program, product, identifier, homes[4])
+        earlier_build_running(program, product, identifier, homes[5])
         if os.getuid() == 0:
-            another_user_holds_the_name(program, product, identifier, homes[3])
+            names_taken_after_the_instance_ended(program, product, identifier, homes[3])
         else:
             print("second launches: another user's names need root, left out", flush=True)
         print("second launches: ok")

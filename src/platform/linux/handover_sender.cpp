@@ -1,5 +1,6 @@
 #include "platform/linux/handover_sender.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,17 +31,18 @@ bool timed_out(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 // Each step answers how the hand-over ended, or none to go on.
 using Step = std::optional<HandoverOutcome>;
 
-Step connect_to(int fd, const sockaddr_un& address, socklen_t length, Clock::time_point deadline) {
-    while (true) {
-        if (!wait_at_most_until(fd, SO_SNDTIMEO, deadline)) return HandoverOutcome::unanswered;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-            if (!peer_is_this_user(fd)) return HandoverOutcome::not_ours;
-            return std::nullopt;
-        }
+Step connect_to(int fd, const sockaddr_un& address, socklen_t length) {
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         if (errno == EINTR) continue;
-        // A full queue of waiting launches: the instance is there but busy.
-        return timed_out(errno) ? HandoverOutcome::unanswered : HandoverOutcome::refused;
+        return timed_out(errno) ? HandoverOutcome::busy : HandoverOutcome::refused;
     }
+    if (!peer_is_this_user(fd)) return HandoverOutcome::not_ours;
+    // Sending and the answer wait with time-outs of their own from here.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return HandoverOutcome::closed;
+    }
+    return std::nullopt;
 }
 
 HandoverOutcome outcome_of(char answer) {
@@ -84,10 +86,12 @@ HandoverOutcome await_answer(int fd, Clock::time_point deadline) {
 
 HandoverOutcome send_handover(const sockaddr_un& address, socklen_t address_length,
                               const std::string& data, Clock::time_point deadline) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Without blocking: a connection that cannot be made at once would not
+    // show whose socket it is.
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     // The address is held, so an instance is there, out of reach.
     if (!fd.valid()) return HandoverOutcome::unanswered;
-    if (Step ended = connect_to(fd.get(), address, address_length, deadline)) return *ended;
+    if (Step ended = connect_to(fd.get(), address, address_length)) return *ended;
     if (Step ended = send_frame(fd.get(), handover_frame(data), deadline)) return *ended;
     return await_answer(fd.get(), deadline);
 }

@@ -16,10 +16,12 @@ enum class HandoverOutcome {
     not_ours,    // the socket there is another user's
     declined,    // the running instance turned the message down: final
     closed,      // the connection ended without an answer: worth another try
+    busy,        // the holder's queue is full: nothing was sent
 };
 
 // Connects to the running instance at `address`, sends one frame with
-// `data` and waits for its answer, giving up at `deadline`.
+// `data` and waits for its answer, giving up at `deadline`. A full queue is
+// answered at once: whether to wait on it is the caller's to judge.
 HandoverOutcome send_handover(const sockaddr_un& address, socklen_t address_length,
                               const std::string& data,
                               std::chrono::steady_clock::time_point deadline);

@@ -1,50 +1,42 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <functional>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
+#include "platform/linux/abstract_socket_census.h"
 #include "platform/linux/handover_listener.h"
+#include "platform/linux/instance_names.h"
 #include "platform/single_instance.h"
 
 namespace kinetta {
 
-// The abstract socket name every launch of user `uid` with `key` (the
-// user's secret, see instance_key.h) looks for, whatever its environment.
-// Launches with different `scope`s (test runs side by side) get different
-// names; the name always fits a socket address.
-std::string single_instance_name(std::string_view identifier, uid_t uid, std::string_view key,
-                                 std::string_view scope = {});
-
-// A fresh name once the one in use is found held by another user, or none.
-// Every launch of this user that asks must come to the same name.
-using RenameWhenTaken = std::function<std::optional<std::string>()>;
-
 struct ClaimTimes {
     // How long a launch waits for the running instance to read its message.
     std::chrono::milliseconds answer_wait{10'000};
-    // An instance listens as soon as it holds the name: a holder that refuses
-    // connections for longer is something else.
+    // An instance listens as soon as it holds its name: a name that is held
+    // without being listened on for longer is passed over.
     std::chrono::milliseconds refused_grace{2'000};
 };
 
-// The first launch binds the abstract Unix socket `name`: holding it is the
-// claim, which the system gives up when the process ends, and no file or
-// folder can take it away. A later launch hands its message over on it,
-// checked by peer credentials at both ends. A name another user holds is
-// traded for the one `rename` gives. Whatever cannot be made sound, a running
-// instance that does not answer and one that refuses the message are said on
-// `report` (standard error).
-std::unique_ptr<SingleInstance> make_unix_single_instance(std::string name,
-                                                          RenameWhenTaken rename = {},
-                                                          HandoverLimits limits = {},
-                                                          ClaimTimes times = {},
-                                                          std::ostream& report = std::cerr);
+// The first launch binds an abstract Unix socket of `names` and listens on
+// it: holding it is the claim, which the system gives up when the process
+// ends, and no file or folder can take it away. Abstract names are open to
+// every user, so a launch first asks `census` who holds which: it hands its
+// message to a socket of this user's that listens under one of `names`,
+// checked by peer credentials at both ends, and otherwise claims the lowest
+// name of the series that no other user holds. Launches at once race for the
+// same name, and one that finds another of this user's instances after it
+// claimed gives way to it.
+//
+// Without a census (a kernel that cannot give socket owners) the names are
+// tried in order, and one whose holder cannot be shown to be this user is
+// passed over; an earlier build's instance is not looked for then.
+//
+// Whatever cannot be made sound, a running instance that does not answer and
+// one that refuses the message are said on `report` (standard error).
+std::unique_ptr<SingleInstance> make_unix_single_instance(
+    InstanceNames names, AbstractSocketCensus census = abstract_sockets_from_kernel,
+    HandoverLimits limits = {}, ClaimTimes times = {}, std::ostream& report = std::cerr);
 
 }  // namespace kinetta
