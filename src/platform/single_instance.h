@@ -9,7 +9,9 @@
 namespace kinetta {
 
 inline constexpr unsigned handover_tag = 1542;
-inline constexpr std::size_t handover_max_bytes = 64 * 1024;
+// More than any launch can send: Linux caps a command line at 6 MiB, and a
+// folder at 4 KiB. A longer frame is not a launch's, and is turned down.
+inline constexpr std::size_t handover_max_bytes = 8 * 1024 * 1024;
 
 enum class InstanceRole {
     first,        // this process holds the lock and receives hand-overs

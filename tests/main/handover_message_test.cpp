@@ -57,7 +57,6 @@ TEST(HandoverMessage, ALongLaunchGoesWholeAndEndsWithNul) {
     const std::vector<std::string> one_huge = {"kinetta", std::string(70000, 'y')};
     for (const auto& arguments : {forty, one_huge}) {
         const std::string data = encode_handover({"/home/ana", arguments});
-        EXPECT_GT(data.size(), handover_max_bytes);
         EXPECT_EQ(data.find('\0'), data.size() - 1);
         const Handover decoded = decode_handover(data);
         EXPECT_EQ(decoded.current_folder, "/home/ana");

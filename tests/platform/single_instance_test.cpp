@@ -161,8 +161,9 @@ TEST(SingleInstance, AMessageOverTheLimitIsTurnedDownOnceAndNothingCutArrives) {
     const std::vector<Case> cases = {
         {"at the limit", handover_max_bytes, InstanceRole::handed_over},
         {"one byte over", handover_max_bytes + 1, InstanceRole::declined},
-        {"sent whole before the answer", 100'000, InstanceRole::declined},
-        {"turned down while it is still being sent", 1'000'000, InstanceRole::declined},
+        {"as long as a long command line", 1'000'000, InstanceRole::handed_over},
+        {"turned down while it is still being sent", handover_max_bytes + 1'000'000,
+         InstanceRole::declined},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

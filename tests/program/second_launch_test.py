@@ -27,10 +27,8 @@ from desktop_session import request_close, visible_windows, wait_for  # noqa: E4
 
 FD_LIMIT = 1024
 UNANSWERED = b"Kinetta is already running but does not answer"
-DECLINED = (b"Kinetta is already running but turned down this launch's message as too long: "
-            b"this launch ends without starting another instance\n")
 HANDOVER_TAG = 1542
-HANDOVER_MAX_BYTES = 64 * 1024
+HANDOVER_MAX_BYTES = 8 * 1024 * 1024
 HANDOVER_REFUSAL = b"\x15"
 ANOTHER_USER = 65534  # nobody
 
@@ -80,16 +78,6 @@ class RunningProgram:
 
     def second_launch(self, what, arguments=(), cwd=None, env=None):
         self.second_launches(what, 1, arguments, cwd, env)
-
-    def turned_down(self, what, arguments):
-        """A launch whose hand-over is too long: it says so and ends with
-        code 0, and the running instance goes on."""
-        print(f"second launch: {what}, turned down", flush=True)
-        launched = self.launch(arguments)
-        _, stderr = launched.communicate(timeout=30)
-        assert launched.returncode == 0, (what, launched.returncode, stderr)
-        assert stderr == DECLINED, (what, stderr)
-        assert self.process.poll() is None, f"{what}: the running instance ended"
 
     def name(self, identifier):
         return listening_name(self.process.pid, identifier)
@@ -152,9 +140,9 @@ def refused_when_too_long(path):
     client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     client.settimeout(30)
     client.connect(path)
-    length = 1_000_000
+    length = HANDOVER_MAX_BYTES + 1
     try:
-        client.sendall(struct.pack("<II", HANDOVER_TAG, length) + b"z" * length)
+        client.sendall(struct.pack("<II", HANDOVER_TAG, length) + b"z" * 1_000_000)
     except OSError:
         pass  # turned down before it was all sent
     answer = client.recv(1)
@@ -220,8 +208,8 @@ def hand_overs(program, product, identifier, home):
             first.second_launch(f"from the folder {name!r}", cwd=folder)
         first.second_launch("with an argument that is not UTF-8", [b"--file=\xe9t\xe9.txt"])
         first.second_launch("with one 60,000-byte argument", [b"x" * 60_000])
-        first.turned_down("with one 70,000-byte argument", [b"x" * 70_000])
-        first.turned_down("with 40 arguments of 2,000 bytes", [b"y" * 2_000] * 40)
+        first.second_launch("with one 70,000-byte argument", [b"x" * 70_000])
+        first.second_launch("with 400 arguments of 2,000 bytes", [b"y" * 2_000] * 400)
 
         elsewhere = os.path.join(home, "elsewhere")
         no_display = {k: v for k, v in first.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
