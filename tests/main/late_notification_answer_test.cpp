@@ -6,6 +6,7 @@
 
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main/holding_notification_service.h"
@@ -15,7 +16,13 @@
 namespace kinetta::testing {
 namespace {
 
-TEST(LateNotificationAnswer, ANotificationAnsweredAsSilentIsClosedWhenTheServiceAnswers) {
+// How long the service holds its answer after the caller was told: a moment,
+// or past the 25 s after which the notification library would stop waiting
+// and lose the id the answer brings. That limit is the library's own clock,
+// so the second case waits it out.
+class LateNotificationAnswer : public ::testing::TestWithParam<std::chrono::seconds> {};
+
+TEST_P(LateNotificationAnswer, ANotificationAnsweredAsSilentIsClosedWhenTheServiceAnswers) {
     PrivateBusDaemon bus;
     ASSERT_TRUE(bus.running()) << "the bus daemon did not start";
     HoldingNotificationService service;
@@ -33,6 +40,7 @@ TEST(LateNotificationAnswer, ANotificationAnsweredAsSilentIsClosedWhenTheService
     ASSERT_FALSE(shown.ok());
     EXPECT_EQ(shown.error(), kNotificationServiceSilentText);
 
+    std::this_thread::sleep_for(GetParam());
     service.answer_held(7);
     // The notifier's calls go out in order: by the time the next one is
     // taken, the late one has been closed.
@@ -40,6 +48,12 @@ TEST(LateNotificationAnswer, ANotificationAnsweredAsSilentIsClosedWhenTheService
     EXPECT_EQ(service.wait_for_notifications(2), (std::vector<std::string>{"Late", "Next"}));
     EXPECT_EQ(service.closed(), std::vector<guint32>{7});
 }
+
+INSTANTIATE_TEST_SUITE_P(Holds, LateNotificationAnswer,
+                         ::testing::Values(std::chrono::seconds(0), std::chrono::seconds(30)),
+                         [](const ::testing::TestParamInfo<std::chrono::seconds>& info) {
+                             return "HeldFor" + std::to_string(info.param.count()) + "s";
+                         });
 
 }  // namespace
 }  // namespace kinetta::testing
