@@ -165,7 +165,7 @@ bool handle_commands(CommandRequest& request, const AnswerChannel& answer,
         });
     if (!spawned) {
         runners.pending.answer(answer_id,
-                              CommandAnswer::failure(no_thread_text(*command, spawned.error())));
+                               CommandAnswer::failure(no_thread_text(*command, spawned.error())));
     }
     return true;
 }

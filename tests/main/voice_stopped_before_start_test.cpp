@@ -159,12 +159,12 @@ void cancel_the_reminder(RealSoundReminder& rig) {
 
 INSTANTIATE_TEST_SUITE_P(
     Withdrawals, VoiceStoppedBeforeItStarts,
-    ::testing::Values(
-        Withdrawal{"Stopped", stop_the_voice, std::string(voice_texts::stopped_before_start), false},
-        Withdrawal{"Cancelled", cancel_the_reminder,
-                   std::string(voice_texts::stopped_before_start), false},
-        // The probe sees a voice that does start.
-        Withdrawal{"Neither", [](RealSoundReminder&) {}, true, true}),
+    ::testing::Values(Withdrawal{"Stopped", stop_the_voice,
+                                 std::string(voice_texts::stopped_before_start), false},
+                      Withdrawal{"Cancelled", cancel_the_reminder,
+                                 std::string(voice_texts::stopped_before_start), false},
+                      // The probe sees a voice that does start.
+                      Withdrawal{"Neither", [](RealSoundReminder&) {}, true, true}),
     [](const ::testing::TestParamInfo<Withdrawal>& info) { return info.param.name; });
 
 }  // namespace

@@ -85,10 +85,9 @@ GVariant* notify_arguments(const std::string& icon, const std::string& desktop_e
     const std::string title = without_nul(notification.title);
     gchar* body = g_markup_escape_text(without_nul(notification.body).c_str(), -1);
     const char* app_name = notify_get_app_name();
-    GVariant* arguments = g_variant_new("(susss@asa{sv}i)", app_name ? app_name : "", 0u,
-                                        icon.c_str(), title.c_str(), body,
-                                        g_variant_new_strv(nullptr, 0), &hints,
-                                        NOTIFY_EXPIRES_DEFAULT);
+    GVariant* arguments =
+        g_variant_new("(susss@asa{sv}i)", app_name ? app_name : "", 0u, icon.c_str(), title.c_str(),
+                      body, g_variant_new_strv(nullptr, 0), &hints, NOTIFY_EXPIRES_DEFAULT);
     g_free(body);
     return arguments;
 }
