@@ -4,7 +4,7 @@
 
 #include "google_auth/google_sign_in.h"
 #include "main/command_arguments.h"
-#include "main/scheduler.h"
+#include "main/command_texts.h"
 #include "voice/voice_texts.h"
 
 namespace kinetta {
@@ -100,13 +100,14 @@ bool runs_as_task(ProgramCommand command) {
            command == ProgramCommand::confirm_reminder;
 }
 
-// What a task command answers when no thread can be had to run it.
-std::string no_thread_text(ProgramCommand command) {
+// What a task command answers when no thread can be had to run it. The
+// reminder state is fine then; the confirmation names the thread instead.
+std::string no_thread_text(ProgramCommand command, const std::string& system_text) {
     switch (command) {
         case ProgramCommand::google_sign_in:
             return sign_in_start_failed_text;
         case ProgramCommand::confirm_reminder:
-            return reminder_state_unavailable_error();
+            return thread_spawn_failed_text(system_text);
         default:
             return voice_texts::speech_failed;
     }
@@ -163,7 +164,8 @@ bool handle_commands(CommandRequest& request, const AnswerChannel& answer,
             });
         });
     if (!spawned) {
-        runners.pending.answer(answer_id, CommandAnswer::failure(no_thread_text(*command)));
+        runners.pending.answer(answer_id,
+                               CommandAnswer::failure(no_thread_text(*command, spawned.error())));
     }
     return true;
 }

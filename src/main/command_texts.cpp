@@ -35,6 +35,10 @@ std::string not_found_text(std::string_view command) {
     return "Command " + std::string(command) + " not found";
 }
 
+std::string thread_spawn_failed_text(std::string_view system_text) {
+    return "failed to spawn thread: " + std::string(system_text);
+}
+
 std::string not_allowed_text(std::string_view command) {
     return "Command " + std::string(command) + " not allowed";
 }

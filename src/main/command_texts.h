@@ -16,6 +16,9 @@ std::string bytes_payload_detail(std::string_view command, std::string_view key)
 // `wanted` describes the expected type, e.g. "a string".
 std::string type_error_detail(const nlohmann::json& found, std::string_view wanted);
 
+// A command that could not get a thread to run on; `system_text` says why.
+std::string thread_spawn_failed_text(std::string_view system_text);
+
 // Refusals of requests that the page's own bridge never sends.
 std::string not_allowed_text(std::string_view command);
 inline constexpr std::string_view kInvalidInvokeKeyText = "Invalid invoke key";

@@ -104,6 +104,10 @@ Status schedule_reminder(Scheduler& state, const ReminderServices& services,
         state.state.pending.reset();
     }
     state.wake.notify_one();
+    lock->unlock();
+    // A reminder being delivered is withdrawn too: its voice, not yet begun,
+    // never starts.
+    if (!due_ms) services.voice.drop_start_not_begun();
     return ok_status();
 }
 
@@ -118,6 +122,9 @@ Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services
     const Reminder reminder = std::move(*due);
     due.reset();
     if (now > state.state.confirm_deadline_ms || !allow) return false;
+    // Taken with the reminder, so that a cancel that finds nothing due
+    // counts for it.
+    const auto stops_seen = services.voice.stops_so_far();
     // The hand-over may wait for a stalled service: the reminder thread and
     // the other commands go on meanwhile.
     lock->unlock();
@@ -126,9 +133,9 @@ Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services
         return make_error(shown.error());
     }
     if (reminder.voice_path) {
-        if (auto played = services.voice.play_reminder_audio(*reminder.voice_path); !played) {
-            return make_error(played.error());
-        }
+        auto started = services.voice.play_unless_stopped_since(*reminder.voice_path, stops_seen);
+        if (!started) return make_error(started.error());
+        if (!started.value()) return make_error(voice_texts::stopped_before_start);
     }
     return true;
 }

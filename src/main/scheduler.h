@@ -50,7 +50,8 @@ struct ReminderServices {
 std::string reminder_state_unavailable_error();
 
 // Stores a new pending reminder (or cancels with no due time), discarding a
-// due one that was not confirmed. Answers null on success.
+// due one that was not confirmed. A cancel also keeps the voice of a
+// reminder being confirmed from starting. Answers null on success.
 Status schedule_reminder(Scheduler& state, const ReminderServices& services,
                          std::optional<double> due_ms, const std::string& title,
                          const std::string& body, bool sound,
@@ -61,6 +62,8 @@ Status schedule_reminder(Scheduler& state, const ReminderServices& services,
 // is open and the page allows it: true when the notification was handed over
 // (and the voice started). The state is released once the reminder is taken
 // from it, before the hand-over, which may wait for the notification service.
+// A stop of the voice, or a cancel, that comes before the voice starts keeps
+// it from starting; the answer then says so, the notification being shown.
 Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services,
                               const std::string& confirmation, bool allow);
 

@@ -39,15 +39,28 @@ Result<std::filesystem::path> ReminderVoice::resolve_reminder_audio(const std::s
     return make_error(voice_texts::audio_not_prepared);
 }
 
-Status ReminderVoice::play_reminder_audio(const std::filesystem::path& path) {
-    // What can be known without the sound device is checked first: the file
-    // is there and is a WAV the player can play.
+// What can be known without the sound device is checked first: the file is
+// there and is a WAV the player can play.
+bool ReminderVoice::is_playable(const std::filesystem::path& path) const {
     const auto head = files_.read_file_head(path, wav_head_bytes);
-    if (!head || !is_readable_wav(head.value().bytes, head.value().size)) {
-        return make_error(voice_texts::playback_failed);
-    }
+    return head && is_readable_wav(head.value().bytes, head.value().size);
+}
+
+Status ReminderVoice::play_reminder_audio(const std::filesystem::path& path) {
+    if (!is_playable(path)) return make_error(voice_texts::playback_failed);
     if (!player_.play(path)) return make_error(voice_texts::playback_failed);
     return ok_status();
+}
+
+Result<bool> ReminderVoice::play_unless_stopped_since(const std::filesystem::path& path,
+                                                      std::uint64_t stops_seen) {
+    if (!is_playable(path)) return make_error(voice_texts::playback_failed);
+    // A stop taken after the check queues behind the start in the player, so
+    // it ends the sound.
+    std::lock_guard lock(start_mutex_);
+    if (stops_.load() != stops_seen) return false;
+    if (!player_.play(path)) return make_error(voice_texts::playback_failed);
+    return true;
 }
 
 Status ReminderVoice::preview_reminder_voice(const std::string& file_name) {
@@ -56,6 +69,13 @@ Status ReminderVoice::preview_reminder_voice(const std::string& file_name) {
     return play_reminder_audio(path.value());
 }
 
-void ReminderVoice::stop_reminder_voice() { player_.stop(); }
+void ReminderVoice::stop_reminder_voice() {
+    std::lock_guard lock(start_mutex_);
+    ++stops_;
+    player_.stop();
+}
+
+// Without the lock: a start already past its check goes on either way.
+void ReminderVoice::drop_start_not_begun() { ++stops_; }
 
 }  // namespace kinetta

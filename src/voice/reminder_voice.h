@@ -3,7 +3,10 @@
 // preparing a line into the voice cache, finding a prepared file again, and
 // playing or stopping it. One instance serves the whole process.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "platform/audio_player.h"
@@ -38,17 +41,42 @@ class ReminderVoice {
     // dropped.
     Status play_reminder_audio(const std::filesystem::path& path);
 
+    // The number of stops so far. A caller that takes it before a wait and
+    // passes it to play_unless_stopped_since() starts nothing when a stop
+    // came in between.
+    std::uint64_t stops_so_far() const { return stops_.load(); }
+
+    // play_reminder_audio(), unless a stop came since `stops_seen` was taken:
+    // then nothing starts and the answer is false. A stop that comes after
+    // the start ends the sound.
+    Result<bool> play_unless_stopped_since(const std::filesystem::path& path,
+                                           std::uint64_t stops_seen);
+
     Status preview_reminder_voice(const std::string& file_name);
+
+    // Ends the sound that plays, and a start asked for before it that has
+    // not begun. Waits for a start under way, no longer than the player's
+    // bound.
     void stop_reminder_voice();
+
+    // For a reminder withdrawn while it was being delivered: a start asked
+    // for before it never begins, but a sound that plays goes on.
+    void drop_start_not_begun();
 
     VoiceLocks& locks() { return locks_; }
 
   private:
+    bool is_playable(const std::filesystem::path& path) const;
+
     Result<std::filesystem::path> local_data_dir_;
     FileSystem& files_;
     SpeechEngine& engine_;
     AudioPlayer& player_;
     VoiceLocks& locks_;
+    // Orders a start after its check against a stop; never held together
+    // with the voice locks or the reminder state.
+    std::mutex start_mutex_;
+    std::atomic<std::uint64_t> stops_{0};
 };
 
 }  // namespace kinetta

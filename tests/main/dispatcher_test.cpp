@@ -334,7 +334,8 @@ TEST_F(DispatcherTest, ATaskThatGetsNoThreadIsAnsweredAtOnceWithTheCommandsFailu
     const std::vector<std::pair<std::string, CommandAnswer>> cases = {
         {"prepare_reminder_voice", error(voice_texts::speech_failed)},
         {"google_sign_in", error("Unable to start Google sign-in. Please try again.")},
-        {"confirm_reminder", error("Reminder state unavailable")},
+        // The reminder state is fine: the answer names what failed.
+        {"confirm_reminder", error("failed to spawn thread: Resource temporarily unavailable")},
     };
     for (const auto& [command, expected] : cases) {
         SCOPED_TRACE(command);

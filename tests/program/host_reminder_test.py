@@ -2,12 +2,14 @@
 """The host's side of one reminder in the real program: the page schedules a
 reminder due at once, receives knt-reminder-due, confirms it, and the desktop
 notification arrives with the title, body and sound hints; a spoken reminder
-is prepared, previewed and delivered silently."""
+is prepared, previewed and delivered silently, and its voice never starts when
+the page cancels and stops it while the notification is being handed over."""
 
 import json
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
@@ -76,6 +78,27 @@ throw new Error('the reminder never fell due');
 """
 
 
+# Confirms a spoken reminder due now while the notification service holds its
+# answers, then cancels the reminder and stops the voice, as the page does on
+# sign-out, a settings change or a break. The confirmation's answer is left in
+# window.__knt.confirming; null when the reminder never fell due.
+WITHDRAWN_WHILE_HANDED_OVER = """
+const file = arguments[0];
+for (let attempt = 0; attempt < 10; attempt++) {
+  const token = crypto.randomUUID();
+  const due = window.__knt.due(token, 5000);
+  await window.__knt.call('schedule_reminder',
+    { dueMs: Date.now(), title: 'Withdrawn', body: 'Stopped while shown', sound: true, voiceFile: file, confirmation: token });
+  if (!(await due)) continue;
+  window.__knt.confirming = window.__knt.call('confirm_reminder', { confirmation: token, allow: true })
+    .then((value) => ({ value }), (e) => ({ error: e.message }));
+  await window.__knt.call('schedule_reminder', { dueMs: null, title: '', body: '', sound: false, voiceFile: null });
+  await window.__knt.call('stop_reminder_voice', {});
+  return token;
+}
+return null;
+"""
+
 def add_page_helpers(session):
     """Waits for the started page, then gives it PAGE_HELPERS."""
     wait_for("the page's bridge", lambda: session.run("return !!window.hostBridge && document.readyState === 'complete'"))
@@ -136,6 +159,29 @@ def main(program, artifacts):
         assert shown["hints"].get("suppress-sound") is True, shown
         voice_file = os.path.join(home, "data", "nz.tarnwick.kinettaapp", "reminder-voice", spoken["file"])
         assert os.path.getsize(voice_file) > 44, voice_file
+
+        # The page withdraws a spoken reminder while its notification is being
+        # handed over: the notification shows, the voice never starts, and the
+        # confirmation says so.
+        wait_for("the spoken reminder's voice to end", lambda: not audio.streams())
+        for _ in range(5):
+            notifications.hold()
+            try:
+                token = run_async(session, WITHDRAWN_WHILE_HANDED_OVER.replace("arguments[0]", json.dumps(spoken["file"])))
+                assert token and not isinstance(token, dict), token
+            finally:
+                notifications.release()
+            withdrawn = run_async(session, "return await window.__knt.confirming;")
+            if withdrawn != {"value": False}:  # the cancel came first: nothing was shown
+                break
+        # A voice is started before the confirmation answers; look once more
+        # a moment later for one that came after all.
+        playing = [audio.streams()]
+        time.sleep(1.0)
+        playing.append(audio.streams())
+        assert withdrawn == {"error": "The reminder voice was stopped before it started."}, withdrawn
+        assert playing == [[], []], playing
+        assert "Withdrawn" in [shown["summary"] for shown in notifications.shown], notifications.shown
 
         # A notification service that has stopped: the page is told so, other
         # commands are answered meanwhile, and once the service answers again

@@ -82,6 +82,48 @@ TEST_F(ReminderVoiceTest, PreviewPlaysTheFileAndStopEndsIt) {
     EXPECT_EQ(player_.stops, 2);
 }
 
+// A start checks for the stops since its caller took the count: a stop or a
+// dropped start in between keeps it from starting; one before the count, or
+// after the start, does not. Only a stop ends the sound that plays.
+TEST_F(ReminderVoiceTest, AStartAfterAStopSinceTheCountNeverBegins) {
+    using Step = void (ReminderVoice::*)();
+    struct Case {
+        const char* name;
+        std::vector<Step> before_count;
+        std::vector<Step> after_count;
+        bool starts;
+        int stops;
+    };
+    const Step stop = &ReminderVoice::stop_reminder_voice;
+    const Step drop = &ReminderVoice::drop_start_not_begun;
+    const std::vector<Case> cases = {
+        {"nothing in between", {}, {}, true, 0},
+        {"stopped in between", {}, {stop}, false, 1},
+        {"dropped in between", {}, {drop}, false, 0},
+        {"stopped and dropped before", {stop, drop}, {}, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        player_.played.clear();
+        player_.stops = 0;
+        for (const Step step : c.before_count) (voice_.*step)();
+        const auto seen = voice_.stops_so_far();
+        for (const Step step : c.after_count) (voice_.*step)();
+        const auto started = voice_.play_unless_stopped_since(cache() / prepared_, seen);
+        ASSERT_TRUE(started.ok()) << started.error();
+        EXPECT_EQ(started.value(), c.starts);
+        EXPECT_EQ(player_.played.size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(player_.stops, c.stops);
+    }
+    // After the start: a drop leaves the sound alone, a stop ends it.
+    player_.stops = 0;
+    ASSERT_TRUE(voice_.play_unless_stopped_since(cache() / prepared_, voice_.stops_so_far()).ok());
+    voice_.drop_start_not_begun();
+    EXPECT_EQ(player_.stops, 0);
+    voice_.stop_reminder_voice();
+    EXPECT_EQ(player_.stops, 1);
+}
+
 TEST_F(ReminderVoiceTest, APlayerThatCannotStartAnswersTheFixedText) {
     player_.fails = true;
     EXPECT_EQ(voice_.preview_reminder_voice(prepared_).error(),

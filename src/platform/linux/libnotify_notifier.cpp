@@ -1,9 +1,12 @@
 #include "platform/linux/libnotify_notifier.h"
 
+#include <gio/gio.h>
 #include <libnotify/notify.h>
+#include <unistd.h>
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/linux/bounded_worker.h"
@@ -30,66 +33,92 @@ std::string without_nul(const std::string& text) {
     return out;
 }
 
-// The library sets up its connection to the service lazily, and keeps a list
-// of its notifications, without a lock.
+// The library sets up its connection to the service lazily, without a lock.
 std::mutex& library_mutex() {
     static std::mutex mutex;
     return mutex;
 }
 
+constexpr const char* service_name = "org.freedesktop.Notifications";
+constexpr const char* service_path = "/org/freedesktop/Notifications";
+constexpr const char* service_interface = "org.freedesktop.Notifications";
+
+// The session bus, or null when it cannot be reached.
+GDBusConnection* session_bus() { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+
 // A notification the service has taken, kept so that it can be withdrawn.
-// Made, closed and released on the notification thread only.
+// Used on the notification thread only.
 class TakenNotification {
   public:
-    ~TakenNotification() {
-        if (!shown_) return;
-        std::lock_guard<std::mutex> lock(library_mutex());
-        g_object_unref(shown_);
-    }
-
-    void keep(NotifyNotification* shown) { shown_ = NOTIFY_NOTIFICATION(g_object_ref(shown)); }
+    void keep(guint32 id) { id_ = id; }
 
     void withdraw() {
-        if (!shown_) return;
-        std::lock_guard<std::mutex> lock(library_mutex());
-        notify_notification_close(shown_, nullptr);
+        if (!id_) return;
+        GDBusConnection* bus = session_bus();
+        if (!bus) return;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, service_name, service_path, service_interface, "CloseNotification",
+            g_variant_new("(u)", *id_), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        g_object_unref(bus);
     }
 
   private:
-    NotifyNotification* shown_ = nullptr;
+    std::optional<guint32> id_;
 };
 
-// Runs on the notification thread: the library's calls wait for the
-// service's answer.
-Status hand_to_service(const std::string& icon, const std::string& desktop_entry,
-                       const Notification& notification, const std::function<bool()>& caller_waits,
-                       TakenNotification& taken) {
-    std::lock_guard<std::mutex> lock(library_mutex());
-    // The library stops waiting for an answer after 25 s and loses the id a
-    // later one brings, so a notification its caller has given up on could
-    // no longer be withdrawn. A service that does not answer a question is
-    // not sent the notification, and once the caller has gone, not at all.
-    if (!notify_get_server_info(nullptr, nullptr, nullptr, nullptr)) {
-        return make_error(std::string(kNotificationsUnavailableText));
+GVariant* notify_arguments(const std::string& icon, const std::string& desktop_entry,
+                           const Notification& notification) {
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(desktop_entry.c_str()));
+    if (notification.sound == default_sound_name) {
+        g_variant_builder_add(&hints, "{sv}", "sound-name",
+                              g_variant_new_string(default_sound_theme_name));
+    } else {
+        g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
     }
-    if (!caller_waits()) return make_error(std::string(kNotificationServiceSilentText));
+    g_variant_builder_add(&hints, "{sv}", "sender-pid",
+                          g_variant_new_int64(static_cast<gint64>(::getpid())));
     // Some servers read the body as markup; the reminder's text is plain.
     const std::string title = without_nul(notification.title);
     gchar* body = g_markup_escape_text(without_nul(notification.body).c_str(), -1);
-    NotifyNotification* shown = notify_notification_new(title.c_str(), body, icon.c_str());
+    const char* app_name = notify_get_app_name();
+    GVariant* arguments =
+        g_variant_new("(susss@asa{sv}i)", app_name ? app_name : "", 0u, icon.c_str(), title.c_str(),
+                      body, g_variant_new_strv(nullptr, 0), &hints, NOTIFY_EXPIRES_DEFAULT);
     g_free(body);
-    notify_notification_set_hint_string(shown, "desktop-entry", desktop_entry.c_str());
-    if (notification.sound == default_sound_name) {
-        notify_notification_set_hint_string(shown, "sound-name", default_sound_theme_name);
-    } else {
-        notify_notification_set_hint(shown, "suppress-sound", g_variant_new_boolean(TRUE));
+    return arguments;
+}
+
+// Runs on the notification thread: the calls wait for the service's answer.
+Status hand_to_service(const std::string& icon, const std::string& desktop_entry,
+                       const Notification& notification, const std::function<bool()>& caller_waits,
+                       TakenNotification& taken) {
+    {
+        // A service that does not answer a question is not sent the
+        // notification, and once the caller has gone, not at all.
+        std::lock_guard<std::mutex> lock(library_mutex());
+        if (!notify_get_server_info(nullptr, nullptr, nullptr, nullptr)) {
+            return make_error(std::string(kNotificationsUnavailableText));
+        }
     }
-    GError* error = nullptr;
-    const bool taken_by_service = notify_notification_show(shown, &error);
-    g_clear_error(&error);
-    if (taken_by_service) taken.keep(shown);
-    g_object_unref(shown);
-    if (!taken_by_service) return make_error(std::string(kNotificationsUnavailableText));
+    if (!caller_waits()) return make_error(std::string(kNotificationServiceSilentText));
+    GDBusConnection* bus = session_bus();
+    if (!bus) return make_error(std::string(kNotificationsUnavailableText));
+    // No time limit: however late the service takes it, its id comes back,
+    // so that one its caller has given up on can still be withdrawn.
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, service_name, service_path, service_interface, "Notify",
+        notify_arguments(icon, desktop_entry, notification), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return make_error(std::string(kNotificationsUnavailableText));
+    guint32 id = 0;
+    g_variant_get(reply, "(u)", &id);
+    g_variant_unref(reply);
+    taken.keep(id);
     return ok_status();
 }
 

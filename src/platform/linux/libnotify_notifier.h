@@ -26,8 +26,9 @@ inline constexpr std::chrono::milliseconds kNotificationHandoverLimit{2000};
 // desktop_entry the desktop entry's name without ".desktop", which ties the
 // notifications to the application. Create it on the main thread, once.
 // All notifications go to the service from one thread of the notifier's own;
-// one that its caller was told had failed never shows: it is not sent, or it
-// is closed as soon as the service answers.
+// one that its caller was told had failed is not sent, or, when the service
+// takes it later, however late, closed as soon as the service answers. A
+// service that shows a notification before it answers has shown it by then.
 std::unique_ptr<Notifier> create_libnotify_notifier(
     std::string app_name, std::string icon, std::string desktop_entry,
     std::chrono::milliseconds handover_limit = kNotificationHandoverLimit);
