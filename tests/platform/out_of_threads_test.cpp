@@ -15,6 +15,7 @@
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/thread_pool_task_runner.h"
+#include "platform/held_sound_output.h"
 #include "platform/task_gate.h"
 #include "platform/thread_budget.h"
 #include "support/posted_work_loop.h"
@@ -250,6 +251,48 @@ TEST_F(OutOfThreadsDeathTest, AShortageAtTheFirstSoundLeavesTheSoundServerUsable
             std::error_code ignored;
             std::filesystem::remove_all(folder.path(), ignored);
             ::_exit(!first && !second && streamed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// One free thread, and two libraries that cannot cope with a thread of theirs
+// that fails to start: the sound server's client and the speech engine. The
+// player has found the free thread and holds just before its sink starts the
+// client's thread; the speech engine must not take that thread meanwhile.
+// It answers its failure instead, the player is not wedged, and once threads
+// are to be had again both work.
+TEST_F(OutOfThreadsDeathTest, OneFreeThreadServesOneLibrary) {
+    EXPECT_EXIT(
+        {
+            ::alarm(120);  // a player that hangs ends the child: no exit code 0
+            testing::PrivateSoundServer server;
+            if (!server.running()) ::_exit(2);
+            set_up_gstreamer();
+            testing::HeldSoundOutput output;
+            auto player = create_gstreamer_audio_player(output.factory());
+            auto speech = create_espeak_speech_engine();
+            // The player's own thread, and one free.
+            if (!testing::allow_only_further_threads(2)) ::_exit(2);
+            testing::TemporaryDirectory folder;  // the files are the limited user's
+            const auto tone = folder.path() / "tone.wav";
+            testing::write_tone(tone, 3.0);
+            const Status held = player->play(tone);
+            if (!output.wait_until_holding()) ::_exit(1);
+            const auto spoken_while_held = speech->synthesize("Time to move.");
+            output.let_go();
+            if (!testing::allow_threads_again()) ::_exit(2);
+            const Status again = player->play(tone);
+            const bool streamed = again && server.wait_for_a_stream();
+            const auto spoken_after = speech->synthesize("Time to move.");
+            std::cerr << "held: " << (held ? "ok" : held.error()) << "; spoken while held: "
+                      << (spoken_while_held ? "ok" : spoken_while_held.error())
+                      << "; after: " << (again ? "ok" : again.error())
+                      << ", a stream at the server: " << streamed
+                      << ", spoken: " << (spoken_after ? "ok" : spoken_after.error())
+                      << std::endl;
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.path(), ignored);
+            ::_exit(!spoken_while_held && streamed && spoken_after ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
