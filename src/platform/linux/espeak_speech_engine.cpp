@@ -108,8 +108,11 @@ class EspeakSpeechEngine final : public SpeechEngine {
         if (!api) return nullptr;
         if (state == EngineState::untried) {
             // The engine starts a thread of its own as it initialises and
-            // ends the whole process if it cannot.
-            const bool tried = run_with_a_free_thread(
+            // ends the whole process if it cannot; its output set-up then
+            // tries the sound server, whose client starts one more for a
+            // while, and waits for ever when that one cannot start.
+            const bool tried = run_with_free_threads(
+                2,
                 [&] {
                     state = initialize_keeping_locale(*api) ? EngineState::ready
                                                             : EngineState::failed;

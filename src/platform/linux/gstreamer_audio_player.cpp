@@ -169,7 +169,7 @@ class GstreamerAudioPlayer final : public AudioPlayer {
             // that cannot start leaves PulseAudio's client waiting for it for
             // ever.
             bool started = false;
-            run_with_a_free_thread([&] {
+            run_with_free_threads(1, [&] {
                 started = gst_element_set_state(sound->playbin, GST_STATE_PLAYING) !=
                           GST_STATE_CHANGE_FAILURE;
             });
