@@ -135,8 +135,8 @@ class PrivateSoundServer {
         const int client = connected();
         ucred peer{};
         socklen_t size = sizeof peer;
-        const bool named = client >= 0 &&
-                           ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+        const bool named =
+            client >= 0 && ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
         if (client >= 0) ::close(client);
         return named ? peer.pid : -1;
     }

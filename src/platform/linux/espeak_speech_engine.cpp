@@ -114,8 +114,8 @@ class EspeakSpeechEngine final : public SpeechEngine {
             const bool tried = run_with_free_threads(
                 2,
                 [&] {
-                    state = initialize_keeping_locale(*api) ? EngineState::ready
-                                                            : EngineState::failed;
+                    state =
+                        initialize_keeping_locale(*api) ? EngineState::ready : EngineState::failed;
                 },
                 thread_order_wait);
             if (!tried) return nullptr;

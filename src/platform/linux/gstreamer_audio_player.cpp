@@ -167,7 +167,8 @@ class GstreamerAudioPlayer final : public AudioPlayer {
             }
             // Opening the device starts the sound server's client thread; one
             // that cannot start leaves PulseAudio's client waiting for it for
-            // ever.
+            // ever. No other such start may take its place meanwhile, so the
+            // order is held for as long as the device takes to open.
             bool started = false;
             run_with_free_threads(1, [&] {
                 started = gst_element_set_state(sound->playbin, GST_STATE_PLAYING) !=
@@ -267,8 +268,8 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     std::uint64_t answered_request_ = 0;  // the latest request answered; guarded by mutex_
     std::uint64_t failed_request_ = 0;    // the latest that could not start; guarded by mutex_
     bool on_device_ = false;  // the worker waits on a sound's start or release; guarded by mutex_
-    GstBus* bus_ = nullptr;               // the playing sound's bus; guarded by mutex_
-    bool quitting_ = false;               // guarded by mutex_
+    GstBus* bus_ = nullptr;   // the playing sound's bus; guarded by mutex_
+    bool quitting_ = false;   // guarded by mutex_
 };
 
 }  // namespace
