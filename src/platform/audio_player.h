@@ -16,9 +16,9 @@ class AudioPlayer {
     // than a short fixed bound: a device still silent then is taken as
     // started, and the sound may still begin. Fails when the sound could not
     // start by then (no output, a refused device, a file it cannot play, an
-    // earlier sound's start that has not ended); a sound answered so never
-    // plays. A failure met later, while it plays, is dropped. Check the file
-    // before calling.
+    // earlier sound the device has not finished starting or letting go of); a
+    // sound answered so never plays. A failure met later, while it plays, is
+    // dropped. Check the file before calling.
     virtual Status play(const std::filesystem::path& wav_file) = 0;
 
     // Only queues the stop and returns at once. Never fails; with nothing

@@ -1,7 +1,8 @@
 // A sound device that stops answering (a stalled sound server) must hold
 // neither the window's thread nor the reminder state: previewing, stopping
 // and confirming a spoken reminder all return while the device hangs, and
-// none is taken as playing while an earlier sound's device is still opening.
+// none is taken as playing while the device is still opening an earlier
+// sound or letting it go.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ class StalledSoundDevice : public ::testing::Test {
     std::vector<std::string> answers_;
 };
 
+// The first preview is taken as playing; the sounds behind it cannot end it
+// and answer the playback text (the notification still shows).
 TEST_F(StalledSoundDevice, HoldsNeitherTheCallerNorTheReminderState) {
     rig_.write_voice(3.0);
     bool state_free = false;
@@ -34,7 +37,7 @@ TEST_F(StalledSoundDevice, HoldsNeitherTheCallerNorTheReminderState) {
             probe_.wait_until([](const Sinks&, bool holding) { return holding; });
             note(rig_.fall_due());
             const auto confirmed = confirm_reminder(rig_.scheduler, rig_.services, "token-1", true);
-            answers_.push_back(confirmed.ok() && confirmed.value() ? "delivered" : "not delivered");
+            answers_.push_back(confirmed.ok() ? "delivered" : confirmed.error());
             rig_.voice.stop_reminder_voice();
             note(rig_.voice.preview_reminder_voice(rig_.name));
         },
@@ -45,8 +48,14 @@ TEST_F(StalledSoundDevice, HoldsNeitherTheCallerNorTheReminderState) {
 
     EXPECT_TRUE(returned_while_held) << "a call waited for the sound device";
     EXPECT_TRUE(state_free) << "the reminder state stayed locked";
-    EXPECT_EQ(answers_, (std::vector<std::string>{"ok", "ok", "delivered", "ok"}));
+    EXPECT_EQ(answers_, (std::vector<std::string>{"ok", "ok", voice_texts::playback_failed,
+                                                  voice_texts::playback_failed}));
     EXPECT_EQ(rig_.notifier.shown.size(), 1u);
+    // None plays once the device lets go; a later preview does.
+    ASSERT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s[0].released; }));
+    EXPECT_TRUE(rig_.voice.preview_reminder_voice(rig_.name).ok());
+    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s.size() >= 2; }));
+    EXPECT_EQ(probe_.sinks().size(), 2u) << "a sound answered as failed played";
 }
 
 // A device whose opening does not return: the first preview is taken as

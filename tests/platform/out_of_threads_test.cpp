@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "main/dispatcher.h"
 #include "platform/linux/espeak_speech_engine.h"
 #include "platform/linux/gstreamer_audio_player.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/linux/thread_start_check.h"
 #include "platform/linux/thread_pool_task_runner.h"
 #include "platform/task_gate.h"
 #include "platform/thread_budget.h"
@@ -250,6 +255,103 @@ TEST_F(OutOfThreadsDeathTest, AShortageAtTheFirstSoundLeavesTheSoundServerUsable
             std::error_code ignored;
             std::filesystem::remove_all(folder.path(), ignored);
             ::_exit(!first && !second && streamed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// One free thread while a sound server answers: the speech engine's set-up
+// needs two at once (its own, and the sound server client's its output
+// set-up starts), so it answers the speech text rather than waiting for ever
+// on the second; with threads to spare again it speaks.
+TEST_F(OutOfThreadsDeathTest, WithOneFreeThreadAndASoundServerPreparingAVoiceAnswersTheSpeechText) {
+    EXPECT_EXIT(
+        {
+            ::alarm(120);  // a speech engine that hangs ends the child: no exit code 0
+            testing::PrivateSoundServer server;
+            if (!server.running()) ::_exit(2);
+            if (!testing::allow_only_further_threads(1)) ::_exit(2);
+            VoiceProgram program;
+            const auto short_of_threads = program.voice.prepare_reminder_voice("Time to move.");
+            if (!testing::allow_threads_again()) ::_exit(2);
+            const auto after = program.voice.prepare_reminder_voice("Time to move.");
+            std::cerr << "short of threads: "
+                      << (short_of_threads ? "ok" : short_of_threads.error())
+                      << "; after: " << (after ? "ok" : after.error()) << std::endl;
+            ::_exit(!short_of_threads && short_of_threads.error() == voice_texts::speech_failed &&
+                            after
+                        ? 0
+                        : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Two callers of libraries that cannot cope with a thread that fails to
+// start, and one free thread: while the first caller's library starts its
+// thread after the check, the second caller's check must not take that
+// thread. The second gives up waiting and its library is not called; the
+// first library's thread starts.
+TEST_F(OutOfThreadsDeathTest, OneFreeThreadServesOneCaller) {
+    EXPECT_EXIT(
+        {
+            ::alarm(120);  // a caller that hangs ends the child: no exit code 0
+            // The second caller's own thread, and one free.
+            if (!testing::allow_only_further_threads(2)) ::_exit(2);
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool check_now = false;
+            bool second_done = false;
+            bool all_done = false;
+            bool second_called = false;
+            std::thread second([&] {
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return check_now; });
+                }
+                std::optional<std::thread> library_thread;
+                run_with_free_threads(
+                    1,
+                    [&] {
+                        second_called = true;
+                        try {  // a library's thread, kept as eSpeak NG keeps its own
+                            library_thread.emplace([&] {
+                                std::unique_lock lock(mutex);
+                                changed.wait(lock, [&] { return all_done; });
+                            });
+                        } catch (const std::system_error&) {
+                        }
+                    },
+                    std::chrono::milliseconds(100));
+                {
+                    std::lock_guard lock(mutex);
+                    second_done = true;
+                }
+                changed.notify_all();
+                if (library_thread) library_thread->join();
+            });
+            bool first_thread_started = false;
+            const bool first_called = run_with_free_threads(1, [&] {
+                {
+                    std::unique_lock lock(mutex);
+                    check_now = true;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return second_done; });
+                }
+                try {  // the library's thread
+                    std::thread([] {}).join();
+                    first_thread_started = true;
+                } catch (const std::system_error&) {
+                }
+            });
+            {
+                std::lock_guard lock(mutex);
+                all_done = true;
+            }
+            changed.notify_all();
+            second.join();
+            std::cerr << "first called: " << first_called
+                      << ", its thread started: " << first_thread_started
+                      << "; second called: " << second_called << std::endl;
+            ::_exit(first_called && first_thread_started && !second_called ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -2,7 +2,7 @@
 // A PulseAudio server of the test's own whose only output is a null sink,
 // made the desktop's default output for this process: what plays there shows
 // as a stream at the server. The server ends with the process that started
-// it, also when that process leaves with _exit().
+// it, also when that process leaves with _exit(), and also while stalled.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temporary_directory.h"
 
@@ -61,7 +62,10 @@ class PrivateSoundServer {
             char ignored;
             while (::read(lifeline[0], &ignored, 1) != 0 && errno == EINTR) {
             }
-            if (server > 0) ::kill(server, SIGTERM);
+            if (server > 0) {
+                ::kill(server, SIGTERM);
+                ::kill(server, SIGCONT);  // a stalled server ends too
+            }
             ::waitpid(server, nullptr, 0);
             std::error_code ignored_error;
             fs::remove_all(folder_.path(), ignored_error);
@@ -71,6 +75,7 @@ class PrivateSoundServer {
         lifeline_ = lifeline[1];
         ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
         running_ = keeper_ > 0 && wait_until([this] { return accepts(); });
+        if (running_) server_ = server_process();
     }
 
     ~PrivateSoundServer() {
@@ -86,15 +91,33 @@ class PrivateSoundServer {
     // Waits for a stream to play at the server; false when none comes within
     // a generous limit.
     bool wait_for_a_stream() const {
-        return wait_until([] {
-            FILE* listing = ::popen(PACTL " list short sink-inputs 2>/dev/null", "r");
-            if (!listing) return false;
-            char line[512];
-            const bool any = ::fgets(line, sizeof line, listing) != nullptr;
-            ::pclose(listing);
-            return any;
-        });
+        return wait_until([] { return !streams().empty(); });
     }
+
+    // Waits until no stream plays at the server; false when one still does
+    // after a generous limit.
+    bool wait_for_no_stream() const {
+        return wait_until([] { return streams().empty(); });
+    }
+
+    // The numbers of the streams that play at the server. The server numbers
+    // its streams from 0 in the order they came, never twice.
+    static std::vector<unsigned> streams() {
+        std::vector<unsigned> numbers;
+        FILE* listing = ::popen(PACTL " list short sink-inputs 2>/dev/null", "r");
+        if (!listing) return numbers;
+        unsigned number;
+        char rest[512];
+        while (::fscanf(listing, "%u%511[^\n]\n", &number, rest) == 2) numbers.push_back(number);
+        ::pclose(listing);
+        return numbers;
+    }
+
+    // The server stops answering, as a hung sound server does, though it
+    // still takes connections; resume() lets it go on. No stream can be
+    // listed meanwhile.
+    bool stall() const { return server_ > 0 && ::kill(server_, SIGSTOP) == 0; }
+    bool resume() const { return server_ > 0 && ::kill(server_, SIGCONT) == 0; }
 
   private:
     template <typename Condition>
@@ -107,20 +130,39 @@ class PrivateSoundServer {
         return true;
     }
 
-    bool accepts() const {
+    // The server process, as the kernel names the other end of a connection.
+    pid_t server_process() const {
+        const int client = connected();
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        const bool named =
+            client >= 0 && ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+        if (client >= 0) ::close(client);
+        return named ? peer.pid : -1;
+    }
+
+    int connected() const {
         const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         socket_.copy(address.sun_path, sizeof address.sun_path - 1);
-        const bool connected =
-            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            return client;
+        }
         ::close(client);
-        return connected;
+        return -1;
+    }
+
+    bool accepts() const {
+        const int client = connected();
+        if (client >= 0) ::close(client);
+        return client >= 0;
     }
 
     TemporaryDirectory folder_;
     std::string socket_;
     pid_t keeper_ = -1;
+    pid_t server_ = -1;
     int lifeline_ = -1;
     bool running_ = false;
 };

@@ -60,8 +60,10 @@ TEST_F(GstreamerPlaybackTest, AFileThatCannotPlayIsAnsweredAndTheNextSoundStillP
     }));
 }
 
-// A device that stalls as it starts: each call is answered (as started) while
-// the device still holds its first sound.
+// A device that stalls as it starts: the first sound is taken as started,
+// and every call returns while the device still holds it. The sounds behind
+// it must first end the stuck one, which the device does not let go of:
+// they are failures.
 TEST_F(GstreamerPlaybackTest, EveryCallReturnsWhileTheSoundDeviceHangs) {
     std::vector<bool> answers;
     const bool returned_while_held = probe_.calls_return_while_held([&] {
@@ -74,12 +76,31 @@ TEST_F(GstreamerPlaybackTest, EveryCallReturnsWhileTheSoundDeviceHangs) {
         player_->stop();
     });
     EXPECT_TRUE(returned_while_held) << "a call waited for the sound device";
-    EXPECT_EQ(answers, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
 
     // Only the latest call counts once the device answers again: it was a stop.
     EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s[0].released; }));
     player_.reset();
     EXPECT_EQ(probe_.sinks().size(), 1u);
+}
+
+// A sound the device will not let go of: the next sound is a failure that
+// never plays, even once the device lets go; a sound after that plays.
+TEST_F(GstreamerPlaybackTest, ASoundBehindAReleaseThatDoesNotEndIsAFailureThatNeverPlays) {
+    Status behind = ok_status();
+    probe_.calls_return_while_held([&] {
+        ASSERT_TRUE(player_->play(long_tone_).ok());
+        probe_.wait_until([](const Sinks&, bool holding) { return holding; });
+        behind = player_->play(short_tone_);
+    });
+    EXPECT_FALSE(behind.ok()) << "answered as played while the old sound could not be let go";
+
+    ASSERT_TRUE(probe_.wait_until([](const Sinks& s, bool) { return s[0].released; }));
+    EXPECT_TRUE(player_->play(short_tone_).ok());
+    EXPECT_TRUE(probe_.wait_until([](const Sinks& s, bool) {
+        return s.size() >= 2 && s.back().buffers > 0 && s.back().released;
+    }));
+    EXPECT_EQ(probe_.sinks().size(), 2u) << "the sound answered as failed played";
 }
 
 // A device whose opening does not return, as a sound server's client whose

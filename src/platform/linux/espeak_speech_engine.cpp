@@ -5,6 +5,7 @@
 #include <espeak-ng/speak_lib.h>
 #include <locale.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ namespace {
 
 constexpr int output_buffer_ms = 200;
 constexpr const char* unavailable = "speech engine unavailable";
+
+// A sound that starts holds the order of thread starts while its device
+// opens, which a stalled sound server can make last: the engine's set-up
+// waits for it no longer than this, and is tried again with the next line.
+constexpr std::chrono::seconds thread_order_wait{2};
 
 // The engine's entry points. The library (and the audio libraries it pulls
 // in) is loaded when the first line is spoken, not at start-up.
@@ -94,16 +100,25 @@ class EspeakSpeechEngine final : public SpeechEngine {
     }
 
     // Initialised once for the process, on first use; with engine_mutex held.
-    // Only a missing thread leaves it untried, to be tried again next time.
+    // Only a missing thread, or a sound start that kept it waiting, leaves it
+    // untried, to be tried again next time.
     static const EspeakApi* initialized_api() {
         static EngineState state = EngineState::untried;
         const EspeakApi* api = espeak_api();
         if (!api) return nullptr;
         if (state == EngineState::untried) {
             // The engine starts a thread of its own as it initialises and
-            // ends the whole process if it cannot.
-            if (!a_thread_can_start()) return nullptr;
-            state = initialize_keeping_locale(*api) ? EngineState::ready : EngineState::failed;
+            // ends the whole process if it cannot; its output set-up then
+            // tries the sound server, whose client starts one more for a
+            // while, and waits for ever when that one cannot start.
+            const bool tried = run_with_free_threads(
+                2,
+                [&] {
+                    state =
+                        initialize_keeping_locale(*api) ? EngineState::ready : EngineState::failed;
+                },
+                thread_order_wait);
+            if (!tried) return nullptr;
         }
         return state == EngineState::ready ? api : nullptr;
     }

@@ -82,11 +82,12 @@ class GstreamerAudioPlayer final : public AudioPlayer {
         answered_.wait_for(lock, start_bound_,
                            [&] { return answered_request_ >= number || requests_ != number; });
         if (failed_request_ == number) return make_error(cannot_play);
-        // An earlier sound's start has not ended (a device opening that never
-        // returns): this sound cannot begin. It still ends the earlier one, but
-        // never plays, even should that start end after all.
-        if (starting_request_ != 0 && starting_request_ < number) {
-            if (next_ && next_->number == number) next_->file.reset();
+        // The device is still busy with an earlier sound (a start or a
+        // release that does not return, as with a stalled sound server):
+        // this sound cannot begin. It still ends the earlier one, but never
+        // plays, even should the device answer after all.
+        if (next_ && next_->number == number && on_device_) {
+            next_->file.reset();
             return make_error(cannot_play);
         }
         return ok_status();
@@ -125,27 +126,29 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     void run() {
         std::optional<Sound> playing;
         for (;;) {
-            std::optional<Request> request;
+            bool requested = false;
             {
                 std::unique_lock lock(mutex_);
                 if (!playing) requested_.wait(lock, [this] { return quitting_ || next_; });
                 if (quitting_) break;
-                request = std::exchange(next_, std::nullopt);
+                requested = next_.has_value();
             }
-            if (request) {
+            if (requested) {
                 // A new request ends the sound that plays, whatever it asks.
+                // It is taken only once the old sound is let go: until then
+                // play() can still call it off, and later calls replace it.
                 release(playing);
-                // Calls made while the old sound was let go replace this one.
+                std::optional<Request> request;
                 {
                     std::lock_guard lock(mutex_);
                     if (quitting_) break;
-                    if (next_) request = std::exchange(next_, std::nullopt);
-                    if (request->file) starting_request_ = request->number;
+                    request = std::exchange(next_, std::nullopt);
+                    if (request->file) on_device_ = true;
                 }
                 if (request->file) {
                     playing = start(*request->file, request->number);
                     std::lock_guard lock(mutex_);
-                    starting_request_ = 0;
+                    on_device_ = false;
                 }
             } else if (played_to_the_end(*playing)) {
                 release(playing);  // frees the sound device
@@ -157,17 +160,21 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     // The sound, on its way to the device; nothing when it failed at once.
     std::optional<Sound> start(const std::filesystem::path& wav_file, std::uint64_t request) {
         std::optional<Sound> sound{build(wav_file, request)};
-        // Opening the device starts the sound server's client thread; one that
-        // cannot start leaves PulseAudio's client waiting for it for ever.
-        if (sound->playbin && a_thread_can_start()) {
+        if (sound->playbin) {
             {
                 std::lock_guard lock(mutex_);
                 bus_ = gst_element_get_bus(sound->playbin);
             }
-            if (gst_element_set_state(sound->playbin, GST_STATE_PLAYING) !=
-                GST_STATE_CHANGE_FAILURE) {
-                return sound;
-            }
+            // Opening the device starts the sound server's client thread; one
+            // that cannot start leaves PulseAudio's client waiting for it for
+            // ever. No other such start may take its place meanwhile, so the
+            // order is held for as long as the device takes to open.
+            bool started = false;
+            run_with_free_threads(1, [&] {
+                started = gst_element_set_state(sound->playbin, GST_STATE_PLAYING) !=
+                          GST_STATE_CHANGE_FAILURE;
+            });
+            if (started) return sound;
         }
         answer(*sound, false);
         release(sound);
@@ -227,6 +234,11 @@ class GstreamerAudioPlayer final : public AudioPlayer {
         return ended;
     }
 
+    void set_on_device(bool waiting) {
+        std::lock_guard lock(mutex_);
+        on_device_ = waiting;
+    }
+
     void release(std::optional<Sound>& sound) {
         if (!sound) return;
         {
@@ -236,7 +248,9 @@ class GstreamerAudioPlayer final : public AudioPlayer {
         }
         if (sound->playbin) {
             // May wait for a sound server that does not answer.
+            set_on_device(true);
             gst_element_set_state(sound->playbin, GST_STATE_NULL);
+            set_on_device(false);
             gst_object_unref(sound->playbin);
         }
         if (sound->sink) gst_object_unref(sound->sink);
@@ -253,9 +267,9 @@ class GstreamerAudioPlayer final : public AudioPlayer {
     std::uint64_t requests_ = 0;          // calls so far; guarded by mutex_
     std::uint64_t answered_request_ = 0;  // the latest request answered; guarded by mutex_
     std::uint64_t failed_request_ = 0;    // the latest that could not start; guarded by mutex_
-    std::uint64_t starting_request_ = 0;  // the one whose start runs, if any; guarded by mutex_
-    GstBus* bus_ = nullptr;               // the playing sound's bus; guarded by mutex_
-    bool quitting_ = false;               // guarded by mutex_
+    bool on_device_ = false;  // the worker waits on a sound's start or release; guarded by mutex_
+    GstBus* bus_ = nullptr;   // the playing sound's bus; guarded by mutex_
+    bool quitting_ = false;   // guarded by mutex_
 };
 
 }  // namespace

@@ -21,8 +21,8 @@ AudioSinkFactory gstreamer_sink_named(std::string factory_name);
 
 // How long play() waits for the sound device to start playing. A failure
 // met by then is answered; a device still silent then is taken as started,
-// unless an earlier sound's start has not ended either: then nothing can
-// begin, and the call is a failure.
+// unless it is still busy with an earlier sound (its start or its release
+// has not ended): then nothing can begin, and the call is a failure.
 inline constexpr std::chrono::milliseconds audio_start_bound{500};
 
 // GStreamer playback. Create one player for the whole process: it plays one

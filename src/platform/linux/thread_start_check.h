@@ -1,11 +1,26 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
 namespace kinetta {
 
-// Whether the system lets this process start one more thread now. Some
-// libraries cannot cope with a thread of theirs that fails to start (eSpeak
-// NG ends the process; PulseAudio's client waits for ever on it), so they are
-// only called once a trial thread has started, and its place been given back.
-bool a_thread_can_start();
+// Some libraries cannot cope with a thread of theirs that fails to start
+// (eSpeak NG ends the process; PulseAudio's client waits for ever on it), so
+// they are only called once trial threads have started, as many at once as
+// the call needs, and their places been given back. The trial and the call
+// it clears run under one order for the whole process: no other caller's
+// trial or call comes in between, so the free places the trial found are
+// left to that call.
+inline constexpr std::chrono::milliseconds wait_as_long_as_it_takes =
+    std::chrono::milliseconds::max();
+
+// Runs `start` (the library call that starts threads of its own, at most
+// `threads` at a time) once that many trial threads could run at once.
+// False, with `start` not run, when they could not, or when another caller
+// kept the order for longer than `wait`.
+bool run_with_free_threads(std::size_t threads, const std::function<void()>& start,
+                           std::chrono::milliseconds wait = wait_as_long_as_it_takes);
 
 }  // namespace kinetta
