@@ -137,7 +137,9 @@ TEST_P(VoiceStoppedBeforeItStarts, WhileTheNotificationServiceHoldsItsAnswer) {
         EXPECT_EQ(answer.error(), std::get<std::string>(withdrawal.answer));
     }
     EXPECT_TRUE(service.closed().empty()) << "the notification was withdrawn";
-    if (withdrawal.voice_plays) ASSERT_TRUE(sinks.wait_for_rate(22050));
+    if (withdrawal.voice_plays) {
+        ASSERT_TRUE(sinks.wait_for_rate(22050));
+    }
 
     // The player starts its sounds in order: once a later sound reaches the
     // server, the voice would have come before it.
