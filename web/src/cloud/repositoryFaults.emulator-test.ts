@@ -376,3 +376,72 @@ describe('when the answer to a move order is lost after it landed', () => {
     expect((await repository.load(false)).selection).toEqual(wanted);
   });
 });
+
+describe('an import that meets a fault', () => {
+  const records = (count: number) => ({
+    exercises: [ownMove({ id: 'import-move', sourceKey: 'move' })],
+    activities: Array.from({ length: count - 1 }, (_, i) => activity({ id: `import-activity-${i}`, sourceKey: `activity-${i}` })),
+  });
+  const storedCount = async () => {
+    const state = await otherDevice().load();
+    return state.activities.length + state.exercises.filter((move) => move.id === 'import-move').length;
+  };
+
+  /** Runs the import; `afterSlice` hears each slice stored, with the count stored so far. */
+  async function importing(repository: CloudRepository, count: number, afterSlice: (storedSoFar: number) => void = () => undefined) {
+    const heard: number[] = [];
+    const outcome = repository.import(records(count), (added) => {
+      heard.push(added);
+      afterSlice(heard.reduce((sum, each) => sum + each, 0));
+    });
+    return { outcome, heard };
+  }
+
+  it('tells of the slices stored before a slice that cannot be sent, and a second import adds only the rest', async () => {
+    const { outcome, heard } = await importing(thisDevice(shortTimeoutMs), 250, (storedSoFar) => {
+      if (storedSoFar === 200) proxy.set('refuse');
+    });
+    expect(userMessageFor(await failureOf(outcome))).toBe(unreachableText);
+    expect(heard).toEqual([100, 100]);
+    expect(await storedCount()).toBe(200);
+
+    proxy.set('pass');
+    expect(await thisDevice().import(records(250))).toBe(50);
+  });
+
+  it('counts a slice whose answer was lost once its second run finds the records stored', async () => {
+    const commitsBefore = proxy.count(':commit');
+    proxy.once('loseAnswer', ':commit');
+    const { outcome, heard } = await importing(thisDevice(), 150);
+
+    expect(await outcome).toBe(150);
+    expect(heard).toEqual([100, 50]);
+    // The lost commit, the first slice's second run, and the second slice.
+    expect(proxy.count(':commit') - commitsBefore).toBeGreaterThanOrEqual(3);
+    expect(await storedCount()).toBe(150);
+  });
+
+  it('does not count records another import stored between the runs of a slice', async () => {
+    // The other device stores part of the same history first: only what this one writes is its own.
+    await otherDevice().import(records(40));
+    proxy.once('loseAnswer', ':commit');
+    expect(await thisDevice().import(records(150))).toBe(110);
+    expect(await storedCount()).toBe(150);
+  });
+
+  it('answers the count when every slice is stored and only the read after them fails, and shows the records', async () => {
+    const repository = thisDevice(shortTimeoutMs);
+    await repository.load();
+    const { outcome } = await importing(repository, 150, (storedSoFar) => {
+      if (storedSoFar === 150) proxy.set('refuse');
+    });
+
+    expect(await outcome).toBe(150);
+    const shown = await repository.load(false);
+    expect(shown.activities).toHaveLength(149);
+    expect(shown.exercises.some((move) => move.id === 'import-move')).toBe(true);
+
+    proxy.set('pass');
+    expect(await repository.import(records(150))).toBe(0);
+  });
+});

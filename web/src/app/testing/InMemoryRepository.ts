@@ -55,11 +55,20 @@ export class InMemoryRepository implements Repository {
   }
 
   private nextWriteGate: Promise<void> | null = null;
+  /** How often this store was closed; one made again for the same account comes back to it. */
+  private closings = 0;
 
+  close(): void {
+    this.closings += 1;
+  }
+
+  /** Waits at the gate; a write of a session closed meanwhile writes nothing. */
   private async passWriteGate(): Promise<void> {
     const gate = this.nextWriteGate;
+    const session = this.closings;
     this.nextWriteGate = null;
     if (gate) await gate;
+    if (this.closings !== session) throw new Error('The account was left.');
   }
 
   /** How many forced loads have waited so far. */
