@@ -397,9 +397,10 @@ describe('an import that meets a fault', () => {
     return { outcome, heard };
   }
 
-  it('tells of the slices stored before a slice that cannot be sent, and a second import adds only the rest', async () => {
-    const { outcome, heard } = await importing(thisDevice(shortTimeoutMs), 250, (storedSoFar) => {
-      if (storedSoFar === 200) proxy.set('refuse');
+  it('tells of the slices stored before a slice that gets no answer, and a second import adds only the rest', async () => {
+    // Long enough for a slice of 100 records to be read and stored on a loaded machine.
+    const { outcome, heard } = await importing(thisDevice(5000), 250, (storedSoFar) => {
+      if (storedSoFar === 200) proxy.set('hold');
     });
     expect(userMessageFor(await failureOf(outcome))).toBe(unreachableText);
     expect(heard).toEqual([100, 100]);
@@ -430,18 +431,15 @@ describe('an import that meets a fault', () => {
   });
 
   it('answers the count when every slice is stored and only the read after them fails, and shows the records', async () => {
-    const repository = thisDevice(shortTimeoutMs);
+    const repository = thisDevice();
     await repository.load();
-    const { outcome } = await importing(repository, 150, (storedSoFar) => {
-      if (storedSoFar === 150) proxy.set('refuse');
-    });
+    // The slices read and write single documents; only the read of the whole account queries.
+    proxy.once('refuse', ':runQuery');
 
-    expect(await outcome).toBe(150);
+    expect(await repository.import(records(150))).toBe(150);
     const shown = await repository.load(false);
     expect(shown.activities).toHaveLength(149);
     expect(shown.exercises.some((move) => move.id === 'import-move')).toBe(true);
-
-    proxy.set('pass');
     expect(await repository.import(records(150))).toBe(0);
   });
 });
