@@ -443,3 +443,27 @@ describe('an import that meets a fault', () => {
     expect(await repository.import(records(150))).toBe(0);
   });
 });
+
+describe('leaving the account while a write waits for the store', () => {
+  it('sends nothing once its reads are answered, and a new session of the same account writes', async () => {
+    const left = thisDevice();
+    await left.save({ collection: 'days', value: startDay(), expected: null });
+    const working = (await left.load()).day!;
+    const ended = applyDayAction(working, 'end', 60, 'this-device', undefined, Date.now());
+    const commitsBefore = proxy.count(':commit');
+    proxy.set('stall');
+    const ending = left.save({ collection: 'days', value: ended, expected: working });
+    await vi.waitFor(() => expect(proxy.stalled()).toBeGreaterThan(0), { timeout: 10_000 });
+
+    left.close();
+    proxy.set('pass');
+    proxy.release();
+    await failureOf(ending);
+
+    expect(proxy.count(':commit')).toBe(commitsBefore);
+    expect(await stored(`days/${working.id}`)).toEqual(working);
+    const next = thisDevice();
+    await next.save({ collection: 'days', value: ended, expected: working });
+    expect(await stored(`days/${working.id}`)).toMatchObject({ status: 'ended' });
+  });
+});
