@@ -146,7 +146,7 @@ export class InMemoryRepository implements Repository {
     this.remember({ collection: 'days', value: written, expected });
   }
 
-  async import(preview: ImportRecords): Promise<number> {
+  async import(preview: ImportRecords, onStored?: (added: number) => void): Promise<number> {
     let added = 0;
     for (const move of preview.exercises) {
       if (this.stored.exercises.some((entry) => entry.id === move.id)) continue;
@@ -158,6 +158,7 @@ export class InMemoryRepository implements Repository {
       this.stored.activities.push(copy(activity));
       added += 1;
     }
+    onStored?.(added);
     await this.load(true);
     return added;
   }
