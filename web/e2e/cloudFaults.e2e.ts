@@ -172,3 +172,20 @@ describe('many saves', () => {
     expect(await visibilityListeners()).toBe(before);
   });
 });
+
+describe('a change that could not reach the account', () => {
+  it('says so in one line, which the first good read of the account takes away', async () => {
+    await nav('My moves').click();
+    const pushUps = page.getByRole('checkbox', { name: 'Enable Push-ups' });
+    await pushUps.waitFor();
+    faults.set('firestore', 'refuse');
+    await pushUps.click();
+    await alertWith(unreachableText).waitFor();
+    expect(await page.getByRole('alert').count()).toBe(1);
+
+    faults.set('firestore', 'pass');
+    await nav('Today').click();
+    await page.getByRole('button', { name: 'Take a break' }).waitFor();
+    await alertWith(unreachableText).waitFor({ state: 'detached' });
+  });
+});

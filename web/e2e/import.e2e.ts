@@ -170,4 +170,36 @@ describe('importing a work-timer export in Chromium against the local cloud', ()
     await review().waitFor({ state: 'detached' });
     expect(await importedCounts()).toMatchObject({ moves: 5, activities: 245 });
   });
+
+  it('tells what it stored when the network fails part-way, and choosing the file again adds only the rest', async () => {
+    const [workspace] = history.workspaces as Array<Record<string, unknown>>;
+    const another = { ...history, workspaces: [{ ...workspace, id: uuidOf(0xbcd) }] };
+    let commits = 0;
+    let offline = false;
+    // Two slices land; the network goes as the third is sent, and stays away.
+    await page.route(/\/documents\b/, (route) => {
+      if (route.request().url().includes(':commit') && ++commits > 2) offline = true;
+      return offline ? route.abort('connectionrefused') : route.fallback();
+    });
+    await choose(JSON.stringify(another));
+    await review().waitFor();
+    await review().getByLabel('This is my history and I want to add it to this account.').check();
+    await review().getByRole('button', { name: 'Import my history' }).click();
+
+    await review().waitFor({ state: 'detached', timeout: 60_000 });
+    await statusLine().filter({ hasText: '200 records imported.' }).waitFor();
+    expect(await pageError().textContent()).toBe('Unable to reach your account. Check your connection and try again.');
+    expect(await importedCounts()).toMatchObject({ moves: 10, activities: 440 });
+
+    await page.unroute(/\/documents\b/);
+    await choose(JSON.stringify(another));
+    await review().waitFor();
+    expect(await review().locator('.import-counts > div').allTextContents()).toEqual(['0 moves', '50 history records']);
+    await review().getByLabel('This is my history and I want to add it to this account.').check();
+    await review().getByRole('button', { name: 'Import my history' }).click();
+    await review().waitFor({ state: 'detached' });
+    await statusLine().filter({ hasText: '50 records imported.' }).waitFor();
+    expect(await pageError().count()).toBe(0);
+    expect(await importedCounts()).toMatchObject({ moves: 10, activities: 490 });
+  });
 });

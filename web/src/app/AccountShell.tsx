@@ -12,7 +12,7 @@ import type { PageName } from './pageNames';
 import { Shell, type ShellProps } from './Shell';
 import { ShellDialogs } from './ShellDialogs';
 import type { ShellServices } from './shellServices';
-import type { RunBusy } from './useBusyRunner';
+import type { ErrorOrigin, RunBusy } from './useBusyRunner';
 import type { DuePrompt } from './useDuePrompt';
 import { useKeyboardReturn } from './useKeyboardReturn';
 import { useShellDialogs } from './useShellDialogs';
@@ -31,6 +31,8 @@ export interface AccountShellProps extends FrameProps {
   prompt: DuePrompt;
   runBusy: RunBusy;
   replanReminder: () => Promise<void>;
+  /** Takes the error line away when it came from the given origin. */
+  onDismissErrorFrom: (origin: ErrorOrigin) => void;
 }
 
 /**
@@ -39,12 +41,12 @@ export interface AccountShellProps extends FrameProps {
  * being read for import, a list fetched for it) reaches the next.
  */
 export function AccountShell(props: AccountShellProps) {
-  const { services, accountLoad, repository, appState, today, prompt, runBusy, replanReminder, ...frame } = props;
-  const { page, email, busy, errorText, onDismissError, onNavigate, onSignOut } = frame;
+  const { services, accountLoad, repository, appState, today, prompt, runBusy, replanReminder, onDismissErrorFrom, ...frame } = props;
+  const { page, email, busy, errorText, onNavigate, onSignOut } = frame;
   const { deviceId } = services;
   // Kept while other pages are shown.
   const [activitySearch, setActivitySearch] = useState('');
-  const dialogs = useShellDialogs(errorText);
+  const dialogs = useShellDialogs();
   useKeyboardReturn(busy);
 
   const writes = { repository, runBusy };
@@ -101,6 +103,8 @@ export function AccountShell(props: AccountShellProps) {
   return (
     <Shell
       {...frame}
+      // An open dialog shows the error line itself, so one fault is told once.
+      errorText={dialogs.anyOpen ? '' : errorText}
       onNewMove={loaded ? () => dialogs.move.open(blankMove()) : undefined}
       onNewActivity={loaded ? newActivity : undefined}
       dialogs={
@@ -111,7 +115,7 @@ export function AccountShell(props: AccountShellProps) {
           deviceId={deviceId}
           busy={busy || !loaded}
           errorText={errorText}
-          onDismissError={onDismissError}
+          onDismissErrorFrom={onDismissErrorFrom}
           {...writes}
         />
       }

@@ -21,14 +21,16 @@ export function App({ services }: { services: ShellServices }) {
     setPage(next);
     setVisit((count) => count + 1);
   };
-  const { busy, errorText, statusText, run, runAhead, isRunning, showError, dismissError } = useBusyRunner();
+  const runner = useBusyRunner();
+  const { busy, errorText, statusText, run, runAhead, isRunning, showError, dismissError } = runner;
   const { repository, appState, accountLoad, switchAccount, reloadingAfter, refreshReminderState } = useAppState({
     reloadKey: visit,
     isBusy: isRunning,
-    showError,
+    showFailure: runner.showFailure,
     clearError: dismissError,
+    clearConnectionFault: runner.dismissConnectionFault,
   });
-  const runBusy: RunBusy = (action, successText) => run(() => reloadingAfter(action), successText);
+  const runBusy: RunBusy = (action, successText, origin) => run(() => reloadingAfter(action), successText, origin);
   const today = useTodayView(appState, deviceId, repository !== null);
   const { isDueNow, holdsReminders } = today;
   const prompt = useDuePrompt({ appState, repository, isDueNow, holdsReminders, plannedExercise: services.plannedExercise, runBusy });
@@ -82,6 +84,7 @@ export function App({ services }: { services: ShellServices }) {
       errorText={errorText}
       statusText={statusText}
       onDismissError={dismissError}
+      onDismissErrorFrom={runner.dismissErrorFrom}
       runBusy={runBusy}
       replanReminder={replanReminder}
       onSignOut={signOut}

@@ -4,7 +4,10 @@ import { MoveDialog } from '../pages/MyMovesPage';
 import { ImportReviewDialog } from '../pages/SettingsPage';
 import { DayActionDialog } from '../pages/TodayPage';
 import type { AccountWrites } from './accountWrites';
-import type { ShellDialogs as Dialogs } from './useShellDialogs';
+import type { ErrorOrigin, RunBusy } from './useBusyRunner';
+import type { OpenDialog, ShellDialogs as Dialogs } from './useShellDialogs';
+
+type Dialog = Pick<OpenDialog<unknown>, 'origin' | 'close'>;
 
 export interface ShellDialogsProps extends AccountWrites {
   dialogs: Dialogs;
@@ -13,7 +16,8 @@ export interface ShellDialogsProps extends AccountWrites {
   deviceId: string;
   busy: boolean;
   errorText: string;
-  onDismissError: () => void;
+  /** Takes the error line away when it came from the given dialog's opening. */
+  onDismissErrorFrom: (origin: ErrorOrigin) => void;
 }
 
 const isStored = (records: readonly { id: string }[], id: string) => records.some((record) => record.id === id);
@@ -21,33 +25,37 @@ const isStored = (records: readonly { id: string }[], id: string) => records.som
 // Drawn in this order; each draws nothing while it has nothing open. A dialog
 // opened on another record is made afresh, so nothing typed in one reaches the next.
 export function ShellDialogs(props: ShellDialogsProps) {
-  const { dialogs, exercises, activities, deviceId, busy, errorText, onDismissError, repository, runBusy } = props;
-  const shared = { busy, errorText, repository, runBusy };
-  // The error line a dialog showed goes with it: once closed, the page's own line does not keep it.
-  // A line already there when it opened is the page's, and stays.
-  const closing = (dialog: { close(): void }) => () => {
-    dialog.close();
-    if (errorText !== dialogs.errorTextAtOpen()) onDismissError();
-  };
+  const { dialogs, exercises, activities, deviceId, busy, errorText, onDismissErrorFrom, repository, runBusy } = props;
+  // Each dialog's actions tag their error lines with its opening: once it is closed, the page does not keep
+  // them. Any other line (the page's own, a failed read's) stays.
+  const forDialog = (dialog: Dialog) => ({
+    busy,
+    errorText,
+    repository,
+    runBusy: ((action, successText) => runBusy(action, successText, dialog.origin)) satisfies RunBusy,
+    onClose: () => {
+      dialog.close();
+      onDismissErrorFrom(dialog.origin);
+    },
+  });
   const { dayAction, move, activity, importReview } = dialogs;
   return (
     <>
       {dayAction.value ? (
-        <DayActionDialog key={dayAction.value} action={dayAction.value} deviceId={deviceId} onClose={closing(dayAction)} {...shared} />
+        <DayActionDialog key={dayAction.value} action={dayAction.value} deviceId={deviceId} {...forDialog(dayAction)} />
       ) : null}
       {move.value ? (
-        <MoveDialog key={move.value.id} move={move.value} stored={isStored(exercises, move.value.id)} onClose={closing(move)} {...shared} />
+        <MoveDialog key={move.value.id} move={move.value} stored={isStored(exercises, move.value.id)} {...forDialog(move)} />
       ) : null}
       {activity.value ? (
         <ActivityDialog
           key={activity.value.id}
           activity={activity.value}
           stored={isStored(activities, activity.value.id)}
-          onClose={closing(activity)}
-          {...shared}
+          {...forDialog(activity)}
         />
       ) : null}
-      {importReview.value ? <ImportReviewDialog preview={importReview.value} onClose={closing(importReview)} {...shared} /> : null}
+      {importReview.value ? <ImportReviewDialog preview={importReview.value} {...forDialog(importReview)} /> : null}
     </>
   );
 }

@@ -7,6 +7,7 @@ import { ValidationError } from '../domain/validation';
 import type { AppState } from '../domain/records';
 import { InMemoryRepository } from './testing/InMemoryRepository';
 import { useAppState } from './useAppState';
+import { isConnectionFault, userMessageFor } from './userMessage';
 
 function stateWithInterval(intervalMinutes: number): AppState {
   const state = defaultAppState();
@@ -15,13 +16,17 @@ function stateWithInterval(intervalMinutes: number): AppState {
 
 /** The hook with a reload key and a busy flag the test sets, signed in to `repository`. */
 function signedInTo(repository: InMemoryRepository) {
-  const shown = { busy: false, errors: [] as string[], errorLine: '' };
-  const showError = (text: string) => {
+  const shown = { busy: false, errors: [] as string[], errorLine: '', connectionFault: false };
+  const showFailure = (failure: unknown) => {
+    const text = userMessageFor(failure);
     shown.errors.push(text);
     shown.errorLine = text;
+    shown.connectionFault = isConnectionFault(failure);
   };
   const clearError = () => void (shown.errorLine = '');
-  const hook = renderHook(({ reloadKey }) => useAppState({ reloadKey, isBusy: () => shown.busy, showError, clearError }), {
+  const clearConnectionFault = () => void (shown.connectionFault && (shown.errorLine = ''));
+  const reading = { isBusy: () => shown.busy, showFailure, clearError, clearConnectionFault };
+  const hook = renderHook(({ reloadKey }) => useAppState({ reloadKey, ...reading }), {
     initialProps: { reloadKey: 'Today' },
   });
   act(() => hook.result.current.switchAccount(repository));
@@ -109,12 +114,31 @@ describe('reading the account’s state', () => {
     await act(async () => void window.dispatchEvent(new Event('online')));
     await waitFor(() => expect(shown.errors).toHaveLength(2));
     expect([result.current.accountLoad, interval()]).toEqual(['loaded', 30]);
-    // A later good read takes away no line: by then it may be an action's own.
+    // A later good read takes away only a line saying the account could not be reached: any other may be an action's own.
     reachable = true;
     repository.stored.preferences.intervalMinutes = 35;
     await act(async () => void window.dispatchEvent(new Event('online')));
     await waitFor(() => expect(interval()).toBe(35));
     expect(shown.errorLine).toBe('Unable to reach your account.');
+  });
+
+  it('takes away the line of a read that could not reach the account with the next good read, once loaded too', async () => {
+    const repository = new InMemoryRepository('uid-sam', stateWithInterval(30));
+    const load = repository.load.bind(repository);
+    let reachable = true;
+    const offline = Object.assign(new Error('Request failed with error: Failed to fetch'), { code: 'unknown' });
+    repository.load = (force) => (reachable ? load(force) : Promise.reject(offline));
+    const { result, interval, shown } = signedInTo(repository);
+    await waitFor(() => expect(result.current.accountLoad).toBe('loaded'));
+
+    reachable = false;
+    await act(async () => void window.dispatchEvent(new Event('online')));
+    await waitFor(() => expect(shown.errorLine).toBe('Unable to reach your account. Check your connection and try again.'));
+    reachable = true;
+    repository.stored.preferences.intervalMinutes = 35;
+    await act(async () => void window.dispatchEvent(new Event('online')));
+    await waitFor(() => expect(interval()).toBe(35));
+    expect(shown.errorLine).toBe('');
   });
 
   it('is loading again after a change of account', async () => {

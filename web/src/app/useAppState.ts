@@ -4,7 +4,6 @@ import { CloudTimeout } from '../cloud/cloudFailure';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
 import { ValidationError } from '../domain/validation';
-import { userMessageFor } from './userMessage';
 
 export interface AppStateReading {
   /** Changes whenever the whole state is to be read afresh: each visit of a page. */
@@ -12,9 +11,11 @@ export interface AppStateReading {
   /** True while a user action runs; the window coming back then reloads nothing. */
   isBusy(): boolean;
   /** Shows a failure that no action waits for. */
-  showError(text: string): void;
+  showFailure(failure: unknown): void;
   /** Takes that line away again. */
   clearError(): void;
+  /** The account has answered a read: a line saying it could not be reached no longer holds. */
+  clearConnectionFault(): void;
 }
 
 /**
@@ -30,7 +31,7 @@ export type AccountLoad = 'loading' | 'loaded' | 'failed';
  * gets the focus while no action runs, when the browser is back online, and
  * after a failed action. A read that answers after a newer one began is dropped.
  */
-export function useAppState({ reloadKey, isBusy, showError, clearError }: AppStateReading) {
+export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearConnectionFault }: AppStateReading) {
   const [repository, setRepository] = useState<Repository | null>(null);
   const [appState, setAppState] = useState<AppState>(defaultAppState);
   const [accountLoad, setAccountLoad] = useState<AccountLoad>('loading');
@@ -59,6 +60,7 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
       setAppState(loaded);
       // What the failed reads said no longer holds once the account is on screen.
       if (accountLoadNow.current === 'failed') clearError();
+      clearConnectionFault();
       setLoad('loaded');
     }
   }
@@ -66,6 +68,8 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
   /** Takes another account's store (null: none); nothing read from the last one arrives after this. */
   function switchAccount(next: Repository | null): void {
     loadGeneration.current += 1;
+    // An action still running for the last account writes nothing more.
+    if (currentRepository.current !== next) currentRepository.current?.close();
     currentRepository.current = next;
     setAppState(defaultAppState());
     setLoad('loading');
@@ -109,7 +113,6 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
 
   useEffect(() => {
     if (!repository) return;
-    const showFailure = (failure: unknown) => showError(userMessageFor(failure));
     // Showing the window brings both "visibilitychange" and "focus": one read
     // per return, whichever comes first; leaving (hidden or blurred) arms it again.
     let readSinceReturn = false;

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { Repository } from '../cloud/cloudContract';
 import { restartCountdown } from '../domain/day';
 import { pickNextExercise } from '../domain/moves';
@@ -31,6 +31,8 @@ export const skippedText = 'Skipped. Another nudge next time.';
 export function useDuePrompt(inputs: DuePromptInputs): DuePrompt & { forget(): void } {
   const { appState, repository, isDueNow, holdsReminders, plannedExercise, runBusy } = inputs;
   const [heldMove, setHeldMove] = useState<Exercise | null>(null);
+  // Counts the changes of account: an answer given for one leaves the next one's prompt alone.
+  const session = useRef(0);
   // Named during render, so the render on which the reminder falls due already shows its move.
   const move = isDueNow ? (heldMove ?? plannedExercise(appState) ?? null) : null;
 
@@ -38,6 +40,7 @@ export function useDuePrompt(inputs: DuePromptInputs): DuePrompt & { forget(): v
     const { day, preferences } = appState;
     if (!repository || !day || !move || !holdsReminders) return;
     const target = repository;
+    const startedIn = session.current;
     const interval = preferences.intervalMinutes;
     await runBusy(
       async () => {
@@ -52,7 +55,7 @@ export function useDuePrompt(inputs: DuePromptInputs): DuePrompt & { forget(): v
           note: '',
         };
         await target.complete(activity, restartCountdown(day, interval, Date.now()), day);
-        setHeldMove(null);
+        if (session.current === startedIn) setHeldMove(null);
       },
       status === 'done' ? doneText : skippedText,
     );
@@ -73,5 +76,10 @@ export function useDuePrompt(inputs: DuePromptInputs): DuePrompt & { forget(): v
     }
   }, [isDueNow, appState.exercises, appState.activities, heldMove]);
 
-  return { move, complete, swap, forget: () => setHeldMove(null) };
+  function forget(): void {
+    session.current += 1;
+    setHeldMove(null);
+  }
+
+  return { move, complete, swap, forget };
 }

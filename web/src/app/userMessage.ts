@@ -23,6 +23,15 @@ const textsByCode: Readonly<Record<string, string>> = {
 };
 
 /**
+ * True for a failure read as the connection sentence: the account could not
+ * be reached and nothing was sent that may still land, so the next good read
+ * of the account answers it.
+ */
+export function isConnectionFault(failure: unknown): boolean {
+  return !(failure instanceof ValidationError) && !(failure instanceof CloudUnconfirmed) && isUnreachable(failure);
+}
+
+/**
  * The one sentence the user reads for any failure. `fallback` is the action's
  * own generic sentence, for a failure that carries no text of its own.
  */
@@ -31,7 +40,7 @@ export function userMessageFor(failure: unknown, fallback: string = unknownFailu
   // Given up after it was sent: it may still land, so it is not called failed.
   if (failure instanceof CloudUnconfirmed) return unconfirmedText;
   // The store or the connector could not be reached: the library's own words ("Failed to fetch") mean nothing to the user.
-  if (isUnreachable(failure)) return unreachableText;
+  if (isConnectionFault(failure)) return unreachableText;
   if (typeof failure === 'object' && failure !== null) {
     const code = (failure as { code?: unknown }).code;
     if (typeof code === 'string' && Object.hasOwn(textsByCode, code)) return textsByCode[code];

@@ -30,13 +30,19 @@ export interface Repository {
   save(request: SaveRequest): Promise<void>;
   removeActivity(id: string): Promise<void>;
   complete(activity: Activity, day: Day, expected: Day | null): Promise<void>;
-  import(records: ImportRecords): Promise<number>;
+  /**
+   * Adds the records not stored yet, slice by slice, and answers how many it
+   * added; `onStored` hears each stored slice's count, also when a later one fails.
+   */
+  import(records: ImportRecords, onStored?: (added: number) => void): Promise<number>;
   /** Writes only that the set-up card was dismissed, leaving the other preferences as stored. */
   dismissOnboarding(): Promise<void>;
   /** Writes only whether the move is on; a move never stored before is written as shown. */
   switchMove(move: Exercise, enabled: boolean): Promise<void>;
   /** Writes an edit of a stored activity; refused, writing nothing, when it no longer exists. */
   updateActivity(activity: Activity): Promise<void>;
+  /** Ends this store's use, as at sign-out: a write still running sends nothing more, and none starts. */
+  close(): void;
 }
 
 export interface CloudModule {

@@ -21,13 +21,15 @@ import { readStoredSelection } from '../domain/storedSelection';
 import { checkSelectionUnchanged, sameSelection, selectionSchema } from '../domain/validation';
 import { cloudTimeoutMs } from './cloudFailure';
 import { plainRecord } from './plainRecord';
-import { refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
+import { AbandonedWork, refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
 import { runWatchedTransaction, type TransactionSteps } from './watchedTransaction';
 
 export const activityLoadLimit = 500;
 export const importSliceSize = 100;
 
 type RecordCollection = 'exercises' | 'activities' | 'days' | 'settings';
+
+type ImportEntry = Extract<SaveRequest, { collection: 'exercises' | 'activities' }>;
 
 export interface RepositoryEnvironment {
   db: Firestore;
@@ -61,6 +63,8 @@ export class CloudRepository implements Repository {
   cache: AppState | null = null;
   /** How many writes have ended, landed or not: a read that overlaps one reads again. */
   private writesEnded = 0;
+  /** Set once the account has been left: nothing is written from then on. */
+  private closed = false;
 
   constructor(
     readonly uid: string,
@@ -80,11 +84,28 @@ export class CloudRepository implements Repository {
     return withSilenceLimit(work, this.environment.timeoutMs ?? cloudTimeoutMs);
   }
 
-  /** Every write is a transaction: its commit carries what it read, and a given-up one writes nothing more. */
+  close(): void {
+    this.closed = true;
+  }
+
+  /** Throws before a write is handed over once the account has been left, so the library sends nothing. */
+  private refuseIfClosed(): void {
+    if (this.closed) throw new AbandonedWork();
+  }
+
+  /**
+   * Every write is a transaction: its commit carries what it read, and a
+   * given-up one, or one of an account left meanwhile, writes nothing more.
+   */
   private transaction<T>(update: (transaction: TransactionSteps) => Promise<T>): Promise<T> {
     return this.limited(async (watch) => {
       try {
-        return await runWatchedTransaction(this.environment.db, watch, update);
+        return await runWatchedTransaction(this.environment.db, watch, async (steps) => {
+          this.refuseIfClosed();
+          const result = await update(steps);
+          this.refuseIfClosed();
+          return result;
+        });
       } finally {
         this.writesEnded += 1;
       }
@@ -312,30 +333,54 @@ export class CloudRepository implements Repository {
     if (this.cache) this.cache.activities = this.cache.activities.filter((activity) => activity.id !== id);
   }
 
-  async import(preview: ImportRecords): Promise<number> {
-    const entries: { collection: 'exercises' | 'activities'; value: Exercise | Activity }[] = [
+  async import(preview: ImportRecords, onStored?: (added: number) => void): Promise<number> {
+    const entries: ImportEntry[] = [
       ...preview.exercises.map((value) => ({ collection: 'exercises' as const, value })),
       ...preview.activities.map((value) => ({ collection: 'activities' as const, value })),
     ];
-    let added = 0;
+    const added: ImportEntry[] = [];
     for (let start = 0; start < entries.length; start += importSliceSize) {
-      const slice = entries.slice(start, start + importSliceSize);
-      added += await this.transaction(async (transaction) => {
-        const refs = slice.map((entry) => this.ref(entry.collection, entry.value.id));
-        const stored = await Promise.all(refs.map((ref) => transaction.get(ref)));
-        // A record listed twice is written once, so nothing written is overwritten.
-        const written = new Set<string>();
-        slice.forEach((entry, index) => {
-          const ref = refs[index];
-          if (stored[index].exists() || written.has(ref.path)) return;
-          transaction.set(ref, plainRecord(entry.value));
-          written.add(ref.path);
-        });
-        return written.size;
-      });
+      const stored = await this.importSlice(entries.slice(start, start + importSliceSize));
+      added.push(...stored);
+      onStored?.(stored.length);
     }
-    await this.load(true);
-    return added;
+    try {
+      await this.load(true);
+    } catch {
+      // Every slice is stored, so the count stands; the screen shows the records
+      // written here until the next read of the account brings the rest.
+      for (const entry of added) this.remember(entry);
+    }
+    return added.length;
+  }
+
+  /**
+   * Writes the slice's records that are not stored yet, in one transaction, and
+   * answers the ones this import stored. A run after a commit whose answer was
+   * lost finds that commit's records stored: they are still this import's own.
+   */
+  private importSlice(slice: ImportEntry[]): Promise<ImportEntry[]> {
+    const handedOver = new Set<string>();
+    return this.transaction(async (transaction) => {
+      const refs = slice.map((entry) => this.ref(entry.collection, entry.value.id));
+      const stored = await Promise.all(refs.map((ref) => transaction.get(ref)));
+      // A record listed twice is written and counted once, so nothing written is overwritten.
+      const own = new Map<string, ImportEntry>();
+      const writes: string[] = [];
+      slice.forEach((entry, index) => {
+        const { path } = refs[index];
+        if (own.has(path)) return;
+        if (stored[index].exists()) {
+          if (handedOver.has(path)) own.set(path, entry);
+          return;
+        }
+        transaction.set(refs[index], plainRecord(entry.value));
+        own.set(path, entry);
+        writes.push(path);
+      });
+      for (const path of writes) handedOver.add(path);
+      return [...own.values()];
+    });
   }
 
   /** Brings the cache in step with a finished write. */

@@ -376,3 +376,94 @@ describe('when the answer to a move order is lost after it landed', () => {
     expect((await repository.load(false)).selection).toEqual(wanted);
   });
 });
+
+describe('an import that meets a fault', () => {
+  const records = (count: number) => ({
+    exercises: [ownMove({ id: 'import-move', sourceKey: 'move' })],
+    activities: Array.from({ length: count - 1 }, (_, i) => activity({ id: `import-activity-${i}`, sourceKey: `activity-${i}` })),
+  });
+  const storedCount = async () => {
+    const state = await otherDevice().load();
+    return state.activities.length + state.exercises.filter((move) => move.id === 'import-move').length;
+  };
+
+  /** Runs the import; `afterSlice` hears each slice stored, with the count stored so far. */
+  async function importing(repository: CloudRepository, count: number, afterSlice: (storedSoFar: number) => void = () => undefined) {
+    const heard: number[] = [];
+    const outcome = repository.import(records(count), (added) => {
+      heard.push(added);
+      afterSlice(heard.reduce((sum, each) => sum + each, 0));
+    });
+    return { outcome, heard };
+  }
+
+  it('tells of the slices stored before a slice that gets no answer, and a second import adds only the rest', async () => {
+    // Long enough for a slice of 100 records to be read and stored on a loaded machine.
+    const { outcome, heard } = await importing(thisDevice(5000), 250, (storedSoFar) => {
+      if (storedSoFar === 200) proxy.set('hold');
+    });
+    expect(userMessageFor(await failureOf(outcome))).toBe(unreachableText);
+    expect(heard).toEqual([100, 100]);
+    expect(await storedCount()).toBe(200);
+
+    proxy.set('pass');
+    expect(await thisDevice().import(records(250))).toBe(50);
+  });
+
+  it('counts a slice whose answer was lost once its second run finds the records stored', async () => {
+    const commitsBefore = proxy.count(':commit');
+    proxy.once('loseAnswer', ':commit');
+    const { outcome, heard } = await importing(thisDevice(), 150);
+
+    expect(await outcome).toBe(150);
+    expect(heard).toEqual([100, 50]);
+    // The lost commit, the first slice's second run, and the second slice.
+    expect(proxy.count(':commit') - commitsBefore).toBeGreaterThanOrEqual(3);
+    expect(await storedCount()).toBe(150);
+  });
+
+  it('does not count records another import stored between the runs of a slice', async () => {
+    // The other device stores part of the same history first: only what this one writes is its own.
+    await otherDevice().import(records(40));
+    proxy.once('loseAnswer', ':commit');
+    expect(await thisDevice().import(records(150))).toBe(110);
+    expect(await storedCount()).toBe(150);
+  });
+
+  it('answers the count when every slice is stored and only the read after them fails, and shows the records', async () => {
+    const repository = thisDevice();
+    await repository.load();
+    // The slices read and write single documents; only the read of the whole account queries.
+    proxy.once('refuse', ':runQuery');
+
+    expect(await repository.import(records(150))).toBe(150);
+    const shown = await repository.load(false);
+    expect(shown.activities).toHaveLength(149);
+    expect(shown.exercises.some((move) => move.id === 'import-move')).toBe(true);
+    expect(await repository.import(records(150))).toBe(0);
+  });
+});
+
+describe('leaving the account while a write waits for the store', () => {
+  it('sends nothing once its reads are answered, and a new session of the same account writes', async () => {
+    const left = thisDevice();
+    await left.save({ collection: 'days', value: startDay(), expected: null });
+    const working = (await left.load()).day!;
+    const ended = applyDayAction(working, 'end', 60, 'this-device', undefined, Date.now());
+    const commitsBefore = proxy.count(':commit');
+    proxy.set('stall');
+    const ending = left.save({ collection: 'days', value: ended, expected: working });
+    await vi.waitFor(() => expect(proxy.stalled()).toBeGreaterThan(0), { timeout: 10_000 });
+
+    left.close();
+    proxy.set('pass');
+    proxy.release();
+    await failureOf(ending);
+
+    expect(proxy.count(':commit')).toBe(commitsBefore);
+    expect(await stored(`days/${working.id}`)).toEqual(working);
+    const next = thisDevice();
+    await next.save({ collection: 'days', value: ended, expected: working });
+    expect(await stored(`days/${working.id}`)).toMatchObject({ status: 'ended' });
+  });
+});

@@ -174,7 +174,8 @@ describe('the activity dialog', () => {
     await user.click(screen.getByRole('button', { name: 'Save activity' }));
     const dialog = screen.getByRole('dialog', { name: 'Edit activity' });
     expect(within(dialog).getByRole('alert').textContent).toBe(sentence);
-    expect(document.querySelector('.content > .message.error')?.textContent).toContain(sentence);
+    // Told once: the page's own line stays empty while the dialog says it.
+    expect(document.querySelector('.content > .message.error')).toBeNull();
     expect(repository.stored.activities).toEqual([logged]);
   });
 

@@ -323,7 +323,8 @@ describe('the move dialog', () => {
     fireEvent.submit(dialog().querySelector('form')!);
 
     await waitFor(() => expect(within(dialog()).getByRole('alert').textContent).toBe(validationText));
-    expect(pageAlert()).toBe(validationText);
+    // Told once: the page's own line stays empty while the dialog says it.
+    expect(pageAlert()).toBeNull();
     expect(repository.stored.exercises).toHaveLength(40);
   });
 

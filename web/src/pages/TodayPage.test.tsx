@@ -232,7 +232,8 @@ describe('the day action dialog', () => {
 
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByRole('alert').textContent).toBe(sentence);
-    expect(pageAlert()).toContain(sentence);
+    // Told once: the page's own line stays empty while the dialog says it.
+    expect(pageAlert()).toBeNull();
     expect(repository.stored).toEqual(before);
   });
 

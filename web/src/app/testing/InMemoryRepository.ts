@@ -55,11 +55,20 @@ export class InMemoryRepository implements Repository {
   }
 
   private nextWriteGate: Promise<void> | null = null;
+  /** How often this store was closed; one made again for the same account comes back to it. */
+  private closings = 0;
 
+  close(): void {
+    this.closings += 1;
+  }
+
+  /** Waits at the gate; a write of a session closed meanwhile writes nothing. */
   private async passWriteGate(): Promise<void> {
     const gate = this.nextWriteGate;
+    const session = this.closings;
     this.nextWriteGate = null;
     if (gate) await gate;
+    if (this.closings !== session) throw new Error('The account was left.');
   }
 
   /** How many forced loads have waited so far. */
@@ -137,7 +146,7 @@ export class InMemoryRepository implements Repository {
     this.remember({ collection: 'days', value: written, expected });
   }
 
-  async import(preview: ImportRecords): Promise<number> {
+  async import(preview: ImportRecords, onStored?: (added: number) => void): Promise<number> {
     let added = 0;
     for (const move of preview.exercises) {
       if (this.stored.exercises.some((entry) => entry.id === move.id)) continue;
@@ -149,6 +158,7 @@ export class InMemoryRepository implements Repository {
       this.stored.activities.push(copy(activity));
       added += 1;
     }
+    onStored?.(added);
     await this.load(true);
     return added;
   }

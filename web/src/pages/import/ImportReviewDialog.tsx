@@ -1,6 +1,7 @@
 import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import type { ShellDialogProps } from '../../app/accountWrites';
+import { failedAfterDoing } from '../../app/useBusyRunner';
 import type { ImportPreview } from '../../cloud/cloudContract';
 import { AppButton } from '../../ui/AppButton';
 
@@ -19,8 +20,16 @@ export function ImportReviewDialog({ preview, busy, errorText, onClose, reposito
   async function confirm(event: FormEvent<HTMLFormElement>): Promise<void> {
     event.preventDefault();
     let written: number | null = null;
+    let stored = 0;
     await runBusy(async () => {
-      written = await repository.import(preview);
+      try {
+        written = await repository.import(preview, (added) => (stored += added));
+      } catch (failure) {
+        if (stored === 0) throw failure;
+        // What was stored is said, with why the rest was not; choosing the file again offers only the rest.
+        onClose();
+        throw failedAfterDoing(failure, importedText(stored));
+      }
       onClose();
     });
     // The status names the count the import answered, known only once it ends.
