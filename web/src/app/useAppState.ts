@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import type { Repository } from '../cloud/cloudContract';
-import { CloudTimeout } from '../cloud/cloudFailure';
+import type { Repository, VersionedState } from '../cloud/cloudContract';
+import { CloudTimeout, CloudUnconfirmed, isUnreachable } from '../cloud/cloudFailure';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
 import { ValidationError } from '../domain/validation';
@@ -24,11 +24,15 @@ export interface AppStateReading {
  */
 export type AccountLoad = 'loading' | 'loaded' | 'failed';
 
+/** How long the page waits between reads that try to learn whether an unconfirmed change landed. */
+export const answerRetryMs = 5_000;
+
 /**
  * The signed-in account's store and the state last read from it: read whole
  * at sign-in, whenever the reload key changes, whenever the window is shown or
  * gets the focus while no action runs, when the browser is back online, and
- * after a failed action. A read that answers after a newer one began is dropped.
+ * after a failed action. A read that answers with an older state than the
+ * screen shows is dropped.
  */
 export function useAppState({ reloadKey, isBusy, showError, clearError }: AppStateReading) {
   const [repository, setRepository] = useState<Repository | null>(null);
@@ -37,6 +41,9 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
   // Read and written at once, outside rendering.
   const accountLoadNow = useRef<AccountLoad>('loading');
   const loadGeneration = useRef(0);
+  // Changes with the account, and when the reads of a page end.
+  const readsOf = useRef(0);
+  const shownVersion = useRef(0);
   const currentRepository = useRef<Repository | null>(null);
   currentRepository.current = repository;
   const setLoad = (next: AccountLoad) => {
@@ -47,16 +54,20 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
   async function loadAppState(target: Repository | null = currentRepository.current, force = true): Promise<void> {
     if (!target) return;
     const generation = ++loadGeneration.current;
-    let loaded: AppState;
+    const reads = readsOf.current;
+    let loaded: VersionedState;
     try {
-      loaded = await target.load(force);
+      loaded = await target.loadVersioned(force);
     } catch (failure) {
       // Once the account has been read, a failed read leaves what it showed.
       if (loadGeneration.current === generation && accountLoadNow.current !== 'loaded') setLoad('failed');
       throw failure;
     }
-    if (loadGeneration.current === generation) {
-      setAppState(loaded);
+    // Ranked by what it holds, not by when it began: a copy of the cache taken
+    // while a read of the store ran is older than that read's answer.
+    if (readsOf.current === reads && loaded.version > shownVersion.current) {
+      shownVersion.current = loaded.version;
+      setAppState(loaded.state);
       // What the failed reads said no longer holds once the account is on screen.
       if (accountLoadNow.current === 'failed') clearError();
       setLoad('loaded');
@@ -66,6 +77,8 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
   /** Takes another account's store (null: none); nothing read from the last one arrives after this. */
   function switchAccount(next: Repository | null): void {
     loadGeneration.current += 1;
+    readsOf.current += 1;
+    shownVersion.current = 0;
     currentRepository.current = next;
     setAppState(defaultAppState());
     setLoad('loading');
@@ -89,9 +102,17 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
       const readAgain = () => {
         if (stillCurrent()) void loadAppState(startedWith, true).catch(() => undefined);
       };
+      // Whether an unconfirmed change landed shows only once the account answers.
+      const readUntilAnswered = () => {
+        if (!stillCurrent()) return;
+        loadAppState(startedWith, true).catch((readFailure: unknown) => {
+          if (isUnreachable(readFailure)) setTimeout(readUntilAnswered, answerRetryMs);
+        });
+      };
       if (!(failure instanceof ValidationError)) readAgain();
       // A request given up on may still land; once it has ended the cloud answers again.
-      if (failure instanceof CloudTimeout) void failure.ended.then(readAgain);
+      if (failure instanceof CloudUnconfirmed) void failure.ended.then(readUntilAnswered);
+      else if (failure instanceof CloudTimeout) void failure.ended.then(readAgain);
       throw failure;
     }
     if (stillCurrent()) await loadAppState(startedWith, false);
@@ -136,6 +157,7 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
     window.addEventListener('online', online);
     return () => {
       loadGeneration.current += 1;
+      readsOf.current += 1;
       document.removeEventListener('visibilitychange', visibilityChange);
       window.removeEventListener('focus', come);
       window.removeEventListener('blur', leave);
