@@ -89,7 +89,8 @@ export function useAppState({ reloadKey, isBusy, showError, clearError }: AppSta
    * Runs an action, then reads the state again from the cache unless the
    * account changed meanwhile. After a failure the store is read afresh, so
    * the screen shows what a refused, timed-out or half-answered write left,
-   * and once more when a request given up on ends after all.
+   * and once more when a request given up on ends after all; after a change
+   * that could not be confirmed, again and again until the account answers.
    */
   async function reloadingAfter(action: () => Promise<unknown>): Promise<void> {
     const startedWith = repository;
