@@ -147,6 +147,50 @@ describe('when the document store answers slowly or falls silent during a change
   });
 });
 
+describe('when the answer to a sent change is lost and the network then refuses connections', () => {
+  it('says the change could not be confirmed, never that the account is unreachable, and shows it once the network is back', async () => {
+    await nav('Settings').click();
+    await page.getByLabel('Remind me every').fill('40');
+    // Every alert the page shows from now on, however briefly.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      Reflect.set(window, 'alertsSeen', seen);
+      new MutationObserver(() => {
+        for (const alert of document.querySelectorAll('[role=alert]')) seen.push(alert.textContent ?? '');
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const alertsSeen = () => page.evaluate(() => Reflect.get(window, 'alertsSeen') as string[]);
+
+    // The commit reaches the store and its answer is lost; the cloud library's
+    // tries after it are refused, as on a laptop that left its Wi-Fi mid-save.
+    faults.once('loseAnswer', ':commit', 'refuse');
+    await page.getByRole('button', { name: 'Save preferences' }).click();
+    await alertWith(unconfirmedText).waitFor({ timeout: 30_000 });
+
+    // Twenty seconds without a network: the page tries to read the account meanwhile.
+    for (let second = 0; second < 20; second += 5) await page.clock.fastForward(5_000);
+    expect(await page.getByRole('alert').filter({ hasText: unreachableText }).count()).toBe(0);
+
+    faults.set('firestore', 'pass');
+    const readsBefore = faults.answeredCount(':runQuery');
+    // The next of those reads, with no action of the user.
+    await expect
+      .poll(
+        async () => {
+          await page.clock.fastForward(1_000);
+          return faults.answeredCount(':runQuery');
+        },
+        { timeout: 30_000, interval: 100 },
+      )
+      .toBeGreaterThan(readsBefore);
+    expect(await page.getByLabel('Remind me every').inputValue()).toBe('40');
+    await nav('Today').click();
+    await page.getByText('Every 40 active minutes').waitFor();
+    expect((await alertsSeen()).filter((text) => text.includes(unreachableText))).toEqual([]);
+    expect(await page.getByRole('alert').filter({ hasText: unreachableText }).count()).toBe(0);
+  });
+});
+
 describe('many saves', () => {
   it('leave no "visibilitychange" listener behind on the document', async () => {
     const devtools = await browser.context.newCDPSession(page);

@@ -17,7 +17,8 @@ export type CloudService = 'auth' | 'firestore' | 'connector';
 /** Faults a test sets per service, or for the next request whose address holds a given part. */
 export class CloudFaults {
   private readonly standing = new Map<CloudService, Fault>();
-  private next: { fault: Fault; urlPart: string } | null = null;
+  private next: { fault: Fault; urlPart: string; then?: Fault } | null = null;
+  private readonly answered: string[] = [];
   private stalled: Array<() => void> = [];
   private lateWait: () => Promise<void> = async () => undefined;
   private lateTurn: Promise<void> = Promise.resolve();
@@ -26,8 +27,14 @@ export class CloudFaults {
     this.standing.set(service, fault);
   }
 
-  once(fault: Fault, urlPart: string): void {
-    this.next = { fault, urlPart };
+  /** Treats the next request whose address holds `urlPart` this way; from then on its service as `then` says, when given. */
+  once(fault: Fault, urlPart: string, then?: Fault): void {
+    this.next = { fault, urlPart, then };
+  }
+
+  /** How many requests whose address holds `urlPart` the service has answered to the page. */
+  answeredCount(urlPart: string): number {
+    return this.answered.filter((url) => url.includes(urlPart)).length;
   }
 
   /** What each late request waits for before it is answered, as a jump of the page's clock. */
@@ -49,7 +56,8 @@ export class CloudFaults {
 
   faultFor(service: CloudService, url: string): Fault {
     if (this.next && url.includes(this.next.urlPart)) {
-      const { fault } = this.next;
+      const { fault, then } = this.next;
+      if (then) this.standing.set(service, then);
       this.next = null;
       return fault;
     }
@@ -90,5 +98,6 @@ export class CloudFaults {
   private async pass(route: Route, url: string): Promise<void> {
     const response = await route.fetch({ url });
     await route.fulfill({ response });
+    this.answered.push(route.request().url());
   }
 }

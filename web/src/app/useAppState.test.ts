@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CloudTimeout, CloudUnconfirmed } from '../cloud/cloudFailure';
 import { defaultAppState } from '../domain/defaults';
 import { ValidationError } from '../domain/validation';
 import type { AppState } from '../domain/records';
 import { InMemoryRepository } from './testing/InMemoryRepository';
-import { useAppState } from './useAppState';
+import { answerRetryMs, useAppState } from './useAppState';
 import { isConnectionFault, userMessageFor } from './userMessage';
 
 function stateWithInterval(intervalMinutes: number): AppState {
@@ -38,6 +38,7 @@ const setVisibility = (state: 'visible' | 'hidden') =>
 
 afterEach(() => {
   Reflect.deleteProperty(document, 'visibilityState');
+  vi.useRealTimers();
 });
 
 describe('reading the account’s state', () => {
@@ -217,6 +218,59 @@ describe('after an action', () => {
     await act(async () => end());
     await waitFor(() => expect(repository.loads).toEqual([true, true, true]));
     expect(interval()).toBe(25);
+  });
+
+  it('shows what the read after an unconfirmed change brings, though a quick action ended while it ran', async () => {
+    const repository = new InMemoryRepository('uid-sam');
+    const { result, interval } = signedInTo(repository);
+    await waitFor(() => expect(repository.loads).toEqual([true]));
+    repository.holdLoads();
+    // The change landed after all.
+    repository.stored.preferences.intervalMinutes = 25;
+    const unconfirmed = new CloudUnconfirmed();
+    await act(() => expect(result.current.reloadingAfter(() => Promise.reject(unconfirmed))).rejects.toBe(unconfirmed));
+    await waitFor(() => expect(repository.heldLoadCount).toBe(1));
+
+    // A move switched meanwhile: its read copies the cache the forced read has not filled yet.
+    const move = repository.stored.exercises[0];
+    await act(() => result.current.reloadingAfter(() => repository.switchMove(move, !move.enabled)));
+    expect(repository.loads).toEqual([true, true, false]);
+    expect(interval()).toBe(60);
+
+    await act(async () => repository.releaseLoadAt(0));
+    expect(interval()).toBe(25);
+    expect(result.current.appState.exercises[0].enabled).toBe(!move.enabled);
+  });
+
+  it.each([
+    ['could not be confirmed', () => new CloudUnconfirmed(Promise.resolve()), 25],
+    ['failed before it was sent', () => new CloudTimeout(Promise.resolve()), 60],
+  ])('after a change that %s, reads the store again until it answers, however long the network is away', async (_told, givenUp, shown) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const repository = new InMemoryRepository('uid-sam');
+    const load = repository.load.bind(repository);
+    let reachable = true;
+    let attempts = 0;
+    repository.load = (force) => (++attempts && reachable ? load(force) : Promise.reject(new Error('Request failed with error: Failed to fetch')));
+    const { result, interval } = signedInTo(repository);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(interval()).toBe(60);
+
+    reachable = false;
+    // Sent, then the answer was lost; the store holds it.
+    repository.stored.preferences.intervalMinutes = 25;
+    const failure = givenUp();
+    await act(() => expect(result.current.reloadingAfter(() => Promise.reject(failure))).rejects.toBe(failure));
+    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(interval()).toBe(60);
+
+    reachable = true;
+    await act(() => vi.advanceTimersByTimeAsync(answerRetryMs));
+    expect(interval()).toBe(shown);
+    // Once it has answered, it reads no more.
+    const attemptsAnswered = attempts;
+    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(attempts).toBe(attemptsAnswered);
   });
 
   it('reads nothing when the account changed while the action ran', async () => {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import type { Repository } from '../cloud/cloudContract';
-import { CloudTimeout } from '../cloud/cloudFailure';
+import type { Repository, VersionedState } from '../cloud/cloudContract';
+import { CloudTimeout, CloudUnconfirmed, isUnreachable } from '../cloud/cloudFailure';
 import { defaultAppState } from '../domain/defaults';
 import type { AppState } from '../domain/records';
 import { ValidationError } from '../domain/validation';
@@ -25,11 +25,15 @@ export interface AppStateReading {
  */
 export type AccountLoad = 'loading' | 'loaded' | 'failed';
 
+/** How long the page waits between reads that try to learn whether an unconfirmed change landed. */
+export const answerRetryMs = 5_000;
+
 /**
  * The signed-in account's store and the state last read from it: read whole
  * at sign-in, whenever the reload key changes, whenever the window is shown or
  * gets the focus while no action runs, when the browser is back online, and
- * after a failed action. A read that answers after a newer one began is dropped.
+ * after a failed action. A read that answers with an older state than the
+ * screen shows is dropped.
  */
 export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearConnectionFault }: AppStateReading) {
   const [repository, setRepository] = useState<Repository | null>(null);
@@ -38,6 +42,9 @@ export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearC
   // Read and written at once, outside rendering.
   const accountLoadNow = useRef<AccountLoad>('loading');
   const loadGeneration = useRef(0);
+  // Changes with the account, and when the reads of a page end.
+  const readsOf = useRef(0);
+  const shownVersion = useRef(0);
   const currentRepository = useRef<Repository | null>(null);
   currentRepository.current = repository;
   const setLoad = (next: AccountLoad) => {
@@ -48,16 +55,20 @@ export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearC
   async function loadAppState(target: Repository | null = currentRepository.current, force = true): Promise<void> {
     if (!target) return;
     const generation = ++loadGeneration.current;
-    let loaded: AppState;
+    const reads = readsOf.current;
+    let loaded: VersionedState;
     try {
-      loaded = await target.load(force);
+      loaded = await target.loadVersioned(force);
     } catch (failure) {
       // Once the account has been read, a failed read leaves what it showed.
       if (loadGeneration.current === generation && accountLoadNow.current !== 'loaded') setLoad('failed');
       throw failure;
     }
-    if (loadGeneration.current === generation) {
-      setAppState(loaded);
+    // Ranked by what it holds, not by when it began: a copy of the cache taken
+    // while a read of the store ran is older than that read's answer.
+    if (readsOf.current === reads && loaded.version > shownVersion.current) {
+      shownVersion.current = loaded.version;
+      setAppState(loaded.state);
       // What the failed reads said no longer holds once the account is on screen.
       if (accountLoadNow.current === 'failed') clearError();
       clearConnectionFault();
@@ -68,6 +79,8 @@ export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearC
   /** Takes another account's store (null: none); nothing read from the last one arrives after this. */
   function switchAccount(next: Repository | null): void {
     loadGeneration.current += 1;
+    readsOf.current += 1;
+    shownVersion.current = 0;
     // An action still running for the last account writes nothing more.
     if (currentRepository.current !== next) currentRepository.current?.close();
     currentRepository.current = next;
@@ -80,7 +93,8 @@ export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearC
    * Runs an action, then reads the state again from the cache unless the
    * account changed meanwhile. After a failure the store is read afresh, so
    * the screen shows what a refused, timed-out or half-answered write left,
-   * and once more when a request given up on ends after all.
+   * and once more when a request given up on ends after all; after a change
+   * that could not be confirmed, again and again until the account answers.
    */
   async function reloadingAfter(action: () => Promise<unknown>): Promise<void> {
     const startedWith = repository;
@@ -93,9 +107,17 @@ export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearC
       const readAgain = () => {
         if (stillCurrent()) void loadAppState(startedWith, true).catch(() => undefined);
       };
+      // Whether an unconfirmed change landed shows only once the account answers.
+      const readUntilAnswered = () => {
+        if (!stillCurrent()) return;
+        loadAppState(startedWith, true).catch((readFailure: unknown) => {
+          if (isUnreachable(readFailure)) setTimeout(readUntilAnswered, answerRetryMs);
+        });
+      };
       if (!(failure instanceof ValidationError)) readAgain();
       // A request given up on may still land; once it has ended the cloud answers again.
-      if (failure instanceof CloudTimeout) void failure.ended.then(readAgain);
+      if (failure instanceof CloudUnconfirmed) void failure.ended.then(readUntilAnswered);
+      else if (failure instanceof CloudTimeout) void failure.ended.then(readAgain);
       throw failure;
     }
     if (stillCurrent()) await loadAppState(startedWith, false);
@@ -139,6 +161,7 @@ export function useAppState({ reloadKey, isBusy, showFailure, clearError, clearC
     window.addEventListener('online', online);
     return () => {
       loadGeneration.current += 1;
+      readsOf.current += 1;
       document.removeEventListener('visibilitychange', visibilityChange);
       window.removeEventListener('focus', come);
       window.removeEventListener('blur', leave);

@@ -24,9 +24,17 @@ export interface ImportRecords {
   activities: Activity[];
 }
 
+/** A state as `load` answers it, and how new the repository's copy of the account was when it was taken. */
+export interface VersionedState {
+  state: AppState;
+  /** Grows with every state the repository answers: a larger one is never older. */
+  version: number;
+}
+
 export interface Repository {
   readReminderState(): Promise<AppState>;
   load(force?: boolean): Promise<AppState>;
+  loadVersioned(force?: boolean): Promise<VersionedState>;
   save(request: SaveRequest): Promise<void>;
   removeActivity(id: string): Promise<void>;
   complete(activity: Activity, day: Day, expected: Day | null): Promise<void>;

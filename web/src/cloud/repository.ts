@@ -11,7 +11,7 @@ import {
   type DocumentSnapshot,
   type Firestore,
 } from 'firebase/firestore/lite';
-import type { ImportRecords, Repository, SaveRequest } from './cloudContract';
+import type { ImportRecords, Repository, SaveRequest, VersionedState } from './cloudContract';
 import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged, isDayWritten, startedWithInterval } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';
@@ -65,6 +65,11 @@ export class CloudRepository implements Repository {
   private writesEnded = 0;
   /** Set once the account has been left: nothing is written from then on. */
   private closed = false;
+  /** How many reads of the store have begun; the cache holds the latest-begun one that ended. */
+  private readsBegun = 0;
+  private cacheReadAt = 0;
+  /** How many states have been answered from the cache, which only ever moves on. */
+  private statesAnswered = 0;
 
   constructor(
     readonly uid: string,
@@ -143,11 +148,24 @@ export class CloudRepository implements Repository {
   }
 
   async load(force = true): Promise<AppState> {
-    if (!force && this.cache) return copyOf(this.cache);
+    return (await this.loadVersioned(force)).state;
+  }
+
+  async loadVersioned(force = true): Promise<VersionedState> {
+    if (!force && this.cache) return this.answerFromCache(this.cache);
     return this.limited(async (watch) => {
-      this.cache = await this.readAfterWrites(watch, () => this.loadFromStore(watch));
-      return copyOf(this.cache);
+      const read = await this.readAfterWrites(watch, async () => ({ at: ++this.readsBegun, state: await this.loadFromStore(watch) }));
+      // A read begun before the one the cache holds may have been answered with older records.
+      if (read.at > this.cacheReadAt || !this.cache) {
+        this.cache = read.state;
+        this.cacheReadAt = read.at;
+      }
+      return this.answerFromCache(this.cache);
     });
+  }
+
+  private answerFromCache(cache: AppState): VersionedState {
+    return { state: copyOf(cache), version: ++this.statesAnswered };
   }
 
   private async loadFromStore(watch: CloudWatch): Promise<AppState> {

@@ -255,6 +255,65 @@ describe('a change the page gave up on', () => {
   });
 });
 
+describe('a change whose answer is lost, after which the network refuses every connection', () => {
+  it('could not be confirmed, and the first read once the network is back shows it stored', async () => {
+    // A limit the library's tries and pauses stay well within: they end the change, not the limit.
+    const repository = thisDevice(10 * cloudTimeoutMs);
+    await repository.load();
+    const readsBefore = proxy.count(':batchGet');
+    proxy.once('loseAnswer', ':commit', 'refuse');
+
+    const failure = await failureOf(repository.save({ collection: 'settings', value: preferences({ intervalMinutes: 40 }) }));
+
+    expect(userMessageFor(failure)).toBe(unconfirmedText);
+    // Its two reads, then the library's later tries, refused.
+    expect(proxy.count(':batchGet') - readsBefore).toBeGreaterThan(2);
+    expect(await stored('settings/preferences')).toMatchObject({ intervalMinutes: 40 });
+    proxy.set('pass');
+    expect((await repository.load()).preferences.intervalMinutes).toBe(40);
+  }, 60_000);
+});
+
+describe('the states a repository answers', () => {
+  /** A read of the store whose requests the store answers now and the page gets once the proxy lets them go. */
+  async function heldRead(repository: CloudRepository) {
+    proxy.set('stallAnswer');
+    const reading = repository.loadVersioned(true);
+    await vi.waitFor(() => expect(proxy.stalled()).toBe(5), { timeout: 10_000 });
+    proxy.set('pass');
+    return { reading };
+  }
+
+  it('rank a copy of the cache taken while a read of the store ran below that read’s answer', async () => {
+    const repository = thisDevice();
+    await repository.load();
+    await otherDevice().save({ collection: 'settings', value: preferences({ intervalMinutes: 25 }) });
+    const { reading } = await heldRead(repository);
+
+    const copied = await repository.loadVersioned(false);
+    proxy.release();
+    const read = await reading;
+
+    expect([copied.state.preferences.intervalMinutes, read.state.preferences.intervalMinutes]).toEqual([60, 25]);
+    expect(read.version).toBeGreaterThan(copied.version);
+  });
+
+  it('keep what a later read brought when an earlier one answers after it with older records', async () => {
+    const repository = thisDevice();
+    await repository.load();
+    const { reading } = await heldRead(repository);
+    await otherDevice().save({ collection: 'settings', value: preferences({ intervalMinutes: 25 }) });
+    const later = await repository.loadVersioned(true);
+
+    proxy.release();
+    const earlier = await reading;
+
+    expect([later.state.preferences.intervalMinutes, earlier.state.preferences.intervalMinutes]).toEqual([25, 25]);
+    expect(earlier.version).toBeGreaterThan(later.version);
+    expect((await repository.load(false)).preferences.intervalMinutes).toBe(25);
+  });
+});
+
 describe('a slow store that keeps answering', () => {
   it('is waited for through every round trip of an action, however long the action takes in all', async () => {
     // Each answer comes well within the limit; the break's read and write take several of them.

@@ -1,13 +1,16 @@
-import { CloudTimeout, CloudUnconfirmed, cloudTimeoutMs } from './cloudFailure';
+import { CloudTimeout, CloudUnconfirmed, cloudTimeoutMs, isUnreachable } from './cloudFailure';
 
 /** What an action's requests tell its silence limit, and what it tells them. */
 export interface CloudWatch {
   /** True once the action has been given up: from then on it may write nothing. */
   readonly abandoned: boolean;
-  /** The cloud answered: the silence is counted from now. */
-  heard(): void;
-  /** The request's own outcome; its answer counts as heard. */
+  /**
+   * The request's own outcome. Its good answer counts as heard while no later
+   * attempt has begun; a failure is no answer from the cloud, so the silence goes on.
+   */
   answer<T>(request: Promise<T>): Promise<T>;
+  /** Begins the action's next attempt: answers to the requests of earlier ones are heard no more. */
+  attempt(): CloudWatch;
   /** Writes were handed over to be sent: from now on they may land without the page hearing of it. */
   sent(): void;
 }
@@ -29,12 +32,14 @@ export function refuseIfAbandoned(watch: CloudWatch): void {
  * a slow connection that keeps answering is waited for. Giving up marks the
  * watch abandoned and fails with `CloudUnconfirmed` once writes have been
  * sent, else with `CloudTimeout`. The work itself is not stopped: the failure's
- * `ended` settles when it has ended.
+ * `ended` settles when it has ended. Work that ends unable to reach the cloud
+ * after writes were sent fails with `CloudUnconfirmed` too: they may have landed.
  */
 export function withSilenceLimit<T>(work: (watch: CloudWatch) => Promise<T>, ms: number = cloudTimeoutMs): Promise<T> {
   let abandoned = false;
   let sent = false;
   let finished = false;
+  let latestAttempt = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let giveUp!: (failure: CloudTimeout) => void;
   const givenUp = new Promise<never>((_, reject) => (giveUp = reject));
@@ -44,26 +49,26 @@ export function withSilenceLimit<T>(work: (watch: CloudWatch) => Promise<T>, ms:
     clearTimeout(timer);
     timer = setTimeout(expire, ms);
   };
-  const watch: CloudWatch = {
+  const watchOf = (attempt: number): CloudWatch => ({
     get abandoned() {
       return abandoned;
     },
-    heard: countSilence,
     async answer(request) {
-      try {
-        return await request;
-      } finally {
-        countSilence();
-      }
+      const value = await request;
+      if (attempt === latestAttempt) countSilence();
+      return value;
     },
+    attempt: () => watchOf(++latestAttempt),
     sent() {
       sent = true;
     },
-  };
+  });
 
   countSilence();
   // A failure thrown at once is a rejection like any other, so the timer still ends.
-  const running = (async () => work(watch))();
+  const running = (async () => work(watchOf(latestAttempt)))().catch((failure: unknown) => {
+    throw sent && isUnreachable(failure) ? new CloudUnconfirmed(Promise.resolve()) : failure;
+  });
   const ended = running.then(
     () => undefined,
     () => undefined,

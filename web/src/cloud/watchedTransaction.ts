@@ -30,14 +30,15 @@ function stepsOf(transaction: Transaction, watch: CloudWatch): TransactionSteps 
  */
 export function runWatchedTransaction<T>(db: Firestore, watch: CloudWatch, update: (steps: TransactionSteps) => Promise<T>): Promise<T> {
   return runTransactionOnce(db, async (transaction) => {
-    // Each run after the first follows the end of a read or commit of the last one.
-    watch.heard();
-    refuseIfAbandoned(watch);
-    const result = await update(stepsOf(transaction, watch));
-    refuseIfAbandoned(watch);
+    // A run begins after a failure of the last one, which is no answer; reads
+    // of the last run that answer late tell nothing of this one.
+    const run = watch.attempt();
+    refuseIfAbandoned(run);
+    const result = await update(stepsOf(transaction, run));
+    refuseIfAbandoned(run);
     // The library sends the commit next. Its answer may be lost, and the next
     // run cannot tell whether it landed: from here on the action's outcome is unknown.
-    watch.sent();
+    run.sent();
     return result;
   });
 }

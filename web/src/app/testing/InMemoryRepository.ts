@@ -3,7 +3,7 @@ import { defaultAppState } from '../../domain/defaults';
 import { activityGoneSentence, DomainRefusal } from '../../domain/failure';
 import type { Activity, AppState, Day, Exercise } from '../../domain/records';
 import { checkSelectionUnchanged, sameSelection, selectionSchema } from '../../domain/validation';
-import type { ImportRecords, Repository, SaveRequest } from '../../cloud/cloudContract';
+import type { ImportRecords, Repository, SaveRequest, VersionedState } from '../../cloud/cloudContract';
 
 function copy<T>(value: T): T {
   return structuredClone(value);
@@ -27,6 +27,9 @@ export class InMemoryRepository implements Repository {
   /** The `force` flag of every load, in call order. */
   readonly loads: boolean[] = [];
   private heldLoads: Array<() => void> | null = null;
+  private loadsBegun = 0;
+  private cacheLoadedAt = 0;
+  private statesAnswered = 0;
 
   constructor(
     readonly uid: string,
@@ -78,10 +81,22 @@ export class InMemoryRepository implements Repository {
 
   async load(force = true): Promise<AppState> {
     this.loads.push(force);
-    if (!force && this.cache) return copy(this.cache);
-    if (this.heldLoads) await new Promise<void>((resolve) => this.heldLoads!.push(resolve));
-    this.cache = copy(this.stored);
+    const at = ++this.loadsBegun;
+    if (force || !this.cache) {
+      if (this.heldLoads) await new Promise<void>((resolve) => this.heldLoads!.push(resolve));
+      // As in the cloud: a load begun before the one the cache holds leaves the cache as it is.
+      if (at > this.cacheLoadedAt || !this.cache) {
+        this.cache = copy(this.stored);
+        this.cacheLoadedAt = at;
+      }
+    }
     return copy(this.cache);
+  }
+
+  /** Every load answers as soon as it has copied the cache, so the order of answers is the order of copies. */
+  async loadVersioned(force = true): Promise<VersionedState> {
+    const state = await this.load(force);
+    return { state, version: ++this.statesAnswered };
   }
 
   async readReminderState(): Promise<AppState> {

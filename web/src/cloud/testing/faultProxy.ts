@@ -24,8 +24,11 @@ export interface FaultProxy {
   port: number;
   /** Treats every request from now on this way. */
   set(fault: Fault): void;
-  /** Treats the next request whose path contains `pathPart` this way, then passes again. */
-  once(fault: Fault, pathPart: string): void;
+  /**
+   * Treats the next request whose path contains `pathPart` this way, then
+   * passes again, or from then on treats every request as `then` says.
+   */
+  once(fault: Fault, pathPart: string, then?: Fault): void;
   /** How many requests whose path contains `pathPart` have come in. */
   count(pathPart: string): number;
   /** How many stalled requests or answers wait for `release`. */
@@ -39,13 +42,14 @@ export interface FaultProxy {
 export async function startFaultProxy(targetPort: number, { lateMs = 1000 }: FaultProxyOptions = {}): Promise<FaultProxy> {
   let fault: Fault = 'pass';
   let stalled: Array<() => void> = [];
-  let next: { fault: Fault; pathPart: string } | null = null;
+  let next: { fault: Fault; pathPart: string; then?: Fault } | null = null;
   const paths: string[] = [];
   const sockets = new Set<Socket>();
 
   const faultFor = (path: string): Fault => {
     if (next && path.includes(next.pathPart)) {
       const chosen = next.fault;
+      if (next.then) fault = next.then;
       next = null;
       return chosen;
     }
@@ -106,8 +110,8 @@ export async function startFaultProxy(targetPort: number, { lateMs = 1000 }: Fau
     set(chosen) {
       fault = chosen;
     },
-    once(chosen, pathPart) {
-      next = { fault: chosen, pathPart };
+    once(chosen, pathPart, then) {
+      next = { fault: chosen, pathPart, then };
     },
     count: (pathPart) => paths.filter((path) => path.includes(pathPart)).length,
     stalled: () => stalled.length,
