@@ -87,8 +87,11 @@ describe('the error lines', () => {
 describe('an import that stops part-way', () => {
   it('says what it stored, and why the rest was not, with the review closed', async () => {
     const { repository, user } = await openSignedIn('Settings', stateOnClock());
+    const network = readsWhen(repository);
+    // The network goes after the first slice: the reads after the failure cannot reach the account either.
     repository.import = async (_records, onStored) => {
       onStored?.(100);
+      network.reachable = false;
       throw offline();
     };
     const file = new File([JSON.stringify(generatedExport(150))], 'export.json', { type: 'application/json' });
