@@ -2,6 +2,8 @@ import { useState, type FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellDialogProps } from '../../app/accountWrites';
+import { useFormAsOpened } from '../../app/useFormAsOpened';
+import { withFields } from '../../domain/fieldEdits';
 import { nextMinuteAt, toLocalInputValue } from '../../app/formatters';
 import { useNow } from '../../app/useNow';
 import type { Activity } from '../../domain/records';
@@ -43,13 +45,18 @@ export function ActivityDialog({ activity, stored: storedNow, busy, errorText, o
   // An edit stays an edit when the record vanishes from the list meanwhile:
   // saving it must be refused, not write the record anew.
   const [stored] = useState(storedNow);
+  const opened = useFormAsOpened();
 
+  // An edit writes only the fields the user changed, over the activity as stored then.
   const save = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const form = new FormData(event.currentTarget);
+    const changed = opened.changedNames(event.currentTarget);
     void runBusy(async () => {
-      const value = activityFromForm(activity, form);
-      await (stored ? repository.updateActivity(value) : repository.save({ collection: 'activities', value }));
+      const entered = activityFromForm(activity, form);
+      await (stored
+        ? repository.updateActivity(withFields(activity, entered, changed), activity)
+        : repository.save({ collection: 'activities', value: entered }));
       closeIfShown();
     }, 'Activity saved.');
   };
@@ -64,7 +71,7 @@ export function ActivityDialog({ activity, stored: storedNow, busy, errorText, o
 
   return (
     <Modal title={stored ? 'Edit activity' : 'Log activity'} onClose={onClose} error={errorText}>
-      <form onSubmit={save}>
+      <form ref={opened.form} onSubmit={save}>
         <label>
           What did you do?
           <input name="name" maxLength={160} required defaultValue={activity.name} />

@@ -2,6 +2,8 @@ import type { FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellDialogProps } from '../../app/accountWrites';
+import { useFormAsOpened } from '../../app/useFormAsOpened';
+import { withFields } from '../../domain/fieldEdits';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
@@ -47,23 +49,30 @@ export interface MoveDialogProps extends ShellDialogProps {
 }
 
 // Adds or edits a move. The saved move is the one opened with the validated
-// fields laid over it, so its id and fields the form does not show stay.
+// fields laid over it, so its id and fields the form does not show stay. An
+// edit writes only the fields the user changed, over the move as stored then.
 export function MoveDialog({ move, stored, busy, errorText, onClose, repository, runBusy }: MoveDialogProps) {
   const closeIfShown = useCloseIfShown(onClose);
+  const opened = useFormAsOpened();
 
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const fields = fieldsOf(event.currentTarget);
+    const changed = opened.changedNames(event.currentTarget);
     void runBusy(async () => {
       const valid = exerciseSchema.parse(fields);
-      await repository.save({ collection: 'exercises', value: { ...move, ...valid } });
+      await repository.save(
+        stored
+          ? { collection: 'exercises', value: withFields(move, valid, changed), base: move }
+          : { collection: 'exercises', value: { ...move, ...valid } },
+      );
       closeIfShown();
     }, moveSavedText);
   };
 
   return (
     <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={onClose} error={errorText}>
-      <form onSubmit={submit}>
+      <form ref={opened.form} onSubmit={submit}>
         <label>
           Move name
           <input name="name" type="text" maxLength={160} required defaultValue={move.name} />
