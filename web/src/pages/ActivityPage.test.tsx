@@ -144,16 +144,18 @@ describe('the activity dialog', () => {
     expect(screen.getByRole('button', { name: 'Delete' })).toBeTruthy();
   });
 
-  it('saves an edit to the minute and keeps id, move and import key', async () => {
+  it.each([
+    ['leaves the time as stored when only another field changed', false, '2026-03-10T08:15:42.512Z'],
+    ['saves a changed time to the minute', true, '2026-03-10T07:05:00.000Z'],
+  ])('an edit keeps id, move and import key, and %s', async (_, changeTime, at) => {
     const logged = activity('a-1', { exerciseId: 'squat', sourceKey: 'slate:9', at: '2026-03-10T08:15:42.512Z', note: 'old' });
     const { repository, user } = await openActivity([logged]);
     await user.click(screen.getByRole('button', { name: /Squats/ }));
     await user.selectOptions(screen.getByLabelText('Status'), 'skipped');
+    if (changeTime) fireEvent.change(screen.getByLabelText('When'), { target: { value: toLocalInputValue('2026-03-10T07:05:00.000Z') } });
     await user.click(screen.getByRole('button', { name: 'Save activity' }));
     expect(statusLine()).toBe('Activity saved.');
-    expect(repository.stored.activities).toEqual([
-      { ...logged, at: '2026-03-10T08:15:00.000Z', status: 'skipped' },
-    ]);
+    expect(repository.stored.activities).toEqual([{ ...logged, at, status: 'skipped' }]);
   });
 
   it.each([

@@ -126,9 +126,8 @@ describe('the move library', () => {
       category: 'Push',
     });
     expect(statusLine()).toBeNull();
-    // The selection panel is made afresh: the unsaved mode is gone.
-    expect(modeList()).toHaveProperty('value', 'random');
-    await user.selectOptions(modeList(), 'ordered');
+    // The unsaved mode stays; the order follows the store's moves.
+    expect(modeList()).toHaveProperty('value', 'ordered');
     expect(orderNames()).not.toContain('Push-ups');
   });
 

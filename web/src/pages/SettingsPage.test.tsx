@@ -152,7 +152,7 @@ describe('the rhythm panel', () => {
 
   it.each([
     ['follows them while the user has edited nothing', false, ['45', 'smug', false]],
-    ['keeps every field as it was while the user has edited one', true, ['60', 'desk', true]],
+    ['shows them in the fields the user left alone, keeping the one the user changed', true, ['45', 'desk', false]],
   ])('when other preferences arrive from the store, %s', async (_, edit, shown) => {
     const { user, repository, services } = await openSettings();
     if (edit) await user.selectOptions(phraseList(), 'desk');
