@@ -198,7 +198,13 @@ describe('My moves in Chromium against the local cloud', () => {
     await show(page, 'My moves');
     await show(other, 'My moves');
     const switchOf = (target: Page) => target.getByRole('checkbox', { name: 'Enable Push-ups' });
+    // The order test before may have switched it off.
+    if (!(await switchOf(page).isChecked())) await switchOf(page).click();
     await expect.poll(() => switchOf(page).isChecked()).toBe(true);
+    await other.evaluate(() => {
+      window.dispatchEvent(new Event('blur'));
+      window.dispatchEvent(new Event('focus'));
+    });
     await card(page, 'Push-ups').getByRole('button', { name: 'Edit move' }).click();
     const dialog = page.getByRole('dialog', { name: 'Edit move' });
     await dialog.getByLabel('Amount').fill('12');
