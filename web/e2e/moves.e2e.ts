@@ -48,7 +48,6 @@ async function show(target: Page, label: 'Today' | 'My moves' | 'Settings') {
 const card = (target: Page, name: string) =>
   target.locator('article.move-card', { has: target.getByRole('heading', { level: 3, name, exact: true }) });
 const statusLine = (target: Page) => target.locator('.content > .message[role=status]');
-const errorLine = (target: Page) => target.locator('.content > .message.error');
 const modeList = (target: Page) => target.getByRole('region', { name: 'Exercise selection' }).getByRole('combobox');
 const orderNames = (target: Page) => target.locator('.exercise-order .order-name').allTextContents();
 

@@ -34,6 +34,8 @@ export class EditConflict extends DomainRefusal {
     sentence: string,
     /** The fields both changed, to different values. */
     readonly fields: readonly string[],
+    /** The record as stored when the save was refused. */
+    readonly stored: object,
   ) {
     super(sentence);
     this.name = 'EditConflict';
@@ -52,7 +54,7 @@ export function mergeEdits<R extends Plain>(base: R, edited: R, stored: R, sente
   const conflicts = changed.filter(
     (key) => !sameValue(fieldOf(stored, key), fieldOf(base, key)) && !sameValue(fieldOf(stored, key), fieldOf(edited, key)),
   );
-  if (conflicts.length > 0) throw new EditConflict(sentence, conflicts);
+  if (conflicts.length > 0) throw new EditConflict(sentence, conflicts, structuredClone(stored));
   const merged = { ...stored } as Record<string, unknown>;
   for (const key of changed) {
     const value = fieldOf(edited, key);

@@ -204,6 +204,25 @@ describe('the activity dialog', () => {
     expect(rowNames()).toEqual(['Squats']);
   });
 
+  it('refuses a field changed elsewhere too, shows it as stored with the other edits kept, and saves them next', async () => {
+    const { repository, user } = await openActivity([activity('a-1', { note: 'first' })]);
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    await user.clear(field('Notes'));
+    await user.type(field('Notes'), 'felt good');
+    await user.selectOptions(field('Status'), 'skipped');
+    repository.stored.activities = [{ ...repository.stored.activities[0], note: 'by the window', amount: 12 }];
+
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit activity' });
+    expect(within(dialog).getByRole('alert').textContent).toBe('This activity changed on another device. Reopen it before saving again.');
+    expect([field('Notes').value, field('Status').value, field('Amount').value]).toEqual(['by the window', 'skipped', '12']);
+    expect(repository.stored.activities[0]).toMatchObject({ note: 'by the window', status: 'done' });
+
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(repository.stored.activities).toEqual([activity('a-1', { note: 'by the window', amount: 12, status: 'skipped' })]);
+  });
+
   it('refuses an edit of an activity deleted elsewhere, writes nothing, and stays an edit', async () => {
     const { repository, user } = await openActivity([activity('a-1'), activity('a-2', { name: 'Lunges' })]);
     await user.click(screen.getByRole('button', { name: /Lunges/ }));
