@@ -64,7 +64,7 @@ describe('logging, editing and deleting activities', () => {
     expect(String(stored.at)).toMatch(/T\d\d:\d\d:00\.000Z$/);
   });
 
-  it('edits an activity and keeps its time to the minute, its id, move and import key', async () => {
+  it('edits an activity and keeps its time as stored, its id, move and import key', async () => {
     await seedActivity(cloud, uid, {
       id: 'imported-1',
       exerciseId: 'squat',
@@ -92,7 +92,8 @@ describe('logging, editing and deleting activities', () => {
       name: 'Squats',
       amount: 12,
       unit: 'reps',
-      at: '2026-01-05T10:15:00.000Z',
+      // The user did not change the time: it is not rewritten to the minute the field shows.
+      at: '2026-01-05T10:15:42.512Z',
       status: 'done',
       note: 'Slow and low',
       sourceKey: 'slatebook:42',
@@ -113,6 +114,22 @@ describe('logging, editing and deleting activities', () => {
     await page.screenshot({ path: artifactPath('activity-dialog-error-1220.png') });
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('keeps what another device saved while the dialog was open, when the dialog saves another field', async () => {
+    await page.getByRole('button', { name: /Squats/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'Edit activity' });
+    await dialog.getByLabel('Amount').fill('15');
+    const opened = (await storedActivities(cloud, uid)).find((activity) => activity.id === 'imported-1')!;
+    // Another device marks it skipped and writes a note, behind this page's back.
+    await seedActivity(cloud, uid, { ...opened, id: 'imported-1', status: 'skipped', note: 'Knees today' });
+
+    await dialog.getByRole('button', { name: 'Save activity' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await saved('Activity saved.');
+    const edited = (await storedActivities(cloud, uid)).find((activity) => activity.id === 'imported-1');
+    expect(edited).toEqual({ ...opened, amount: 15, status: 'skipped', note: 'Knees today' });
+    await page.locator('.activity-row', { hasText: 'Skipped' }).waitFor();
   });
 
   it('deletes an activity only after the confirmation', async () => {

@@ -48,7 +48,6 @@ async function show(target: Page, label: 'Today' | 'My moves' | 'Settings') {
 const card = (target: Page, name: string) =>
   target.locator('article.move-card', { has: target.getByRole('heading', { level: 3, name, exact: true }) });
 const statusLine = (target: Page) => target.locator('.content > .message[role=status]');
-const errorLine = (target: Page) => target.locator('.content > .message.error');
 const modeList = (target: Page) => target.getByRole('region', { name: 'Exercise selection' }).getByRole('combobox');
 const orderNames = (target: Page) => target.locator('.exercise-order .order-name').allTextContents();
 
@@ -148,28 +147,76 @@ describe('My moves in Chromium against the local cloud', () => {
     expect(await prompt.getByRole('heading', { level: 2 }).textContent()).toBe(target);
   });
 
-  it('refuses to save a selection over one saved meanwhile on another device', async () => {
+  it('refuses a moved move when another device saved another order, shows the stored order, and builds on it', async () => {
     await openSignedIn(other, server.origin, account, false);
     await show(other, 'My moves');
     await show(page, 'My moves');
     // The second device's first load brings the order saved on the first.
     await other.locator('.exercise-order').waitFor();
-    const stored = await orderNames(page);
+    const opened = await orderNames(other);
+    expect(await orderNames(page)).toEqual(opened);
 
-    await modeList(other).selectOption('random');
-    const [firstName, secondName] = stored;
-    await page.getByRole('button', { name: `Move ${secondName} earlier` }).click();
+    // The user moves one move one place later on the second device.
+    await other.getByRole('button', { name: `Move ${opened[0]} later` }).click();
+    // The first device saves another order, and switches the last move off, which the second shows once it has read.
+    await page.getByRole('button', { name: `Move ${opened[2]} earlier` }).click();
     await page.getByRole('button', { name: 'Save exercise selection' }).click();
     await statusLine(page).filter({ hasText: 'Exercise selection saved.' }).waitFor();
+    const last = opened.at(-1)!;
+    await page.getByRole('checkbox', { name: `Enable ${last}` }).click();
+    await expect.poll(() => orderNames(page)).not.toContain(last);
+    const elsewhere = await orderNames(page);
 
+    // The second device reads the account, keeping the user's draft.
+    await other.evaluate(() => {
+      window.dispatchEvent(new Event('blur'));
+      window.dispatchEvent(new Event('focus'));
+    });
+    await expect.poll(() => other.getByRole('checkbox', { name: `Enable ${last}` }).isChecked()).toBe(false);
+    expect((await orderNames(other)).slice(0, 2)).toEqual([opened[1], opened[0]]);
+
+    const outcome = (target: Page) => target.locator('.content > .message[role=status], .content > .message.error');
     await other.getByRole('button', { name: 'Save exercise selection' }).click();
-    await errorLine(other).waitFor();
-    expect(await errorLine(other).textContent()).toBe(conflictSentence);
-    expect(await modeList(other).inputValue()).toBe('random');
+    await outcome(other).first().waitFor();
+    expect(await outcome(other).allTextContents()).toEqual([conflictSentence]);
+    await expect.poll(() => orderNames(other)).toEqual(elsewhere);
 
-    await show(other, 'Today');
+    // One more move right after the refusal builds on the stored order.
+    await other.getByRole('button', { name: `Move ${elsewhere[3]} earlier` }).click();
+    const wanted = [elsewhere[0], elsewhere[1], elsewhere[3], elsewhere[2], ...elsewhere.slice(4)];
+    expect(await orderNames(other)).toEqual(wanted);
+    await other.getByRole('button', { name: 'Save exercise selection' }).click();
+    await statusLine(other).filter({ hasText: 'Exercise selection saved.' }).waitFor();
+
+    await show(page, 'Today');
+    await show(page, 'My moves');
+    await expect.poll(() => orderNames(page)).toEqual(wanted);
+  });
+
+  it('keeps a move switched off on another device while the Move dialog is open, when the dialog saves another field', async () => {
+    await show(page, 'My moves');
     await show(other, 'My moves');
-    await expect.poll(async () => (await orderNames(other)).slice(0, 2)).toEqual([secondName, firstName]);
-    expect(await modeList(other).inputValue()).toBe('ordered');
+    const switchOf = (target: Page) => target.getByRole('checkbox', { name: 'Enable Push-ups' });
+    // The order test before may have switched it off.
+    if (!(await switchOf(page).isChecked())) await switchOf(page).click();
+    await expect.poll(() => switchOf(page).isChecked()).toBe(true);
+    await other.evaluate(() => {
+      window.dispatchEvent(new Event('blur'));
+      window.dispatchEvent(new Event('focus'));
+    });
+    await card(page, 'Push-ups').getByRole('button', { name: 'Edit move' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Edit move' });
+    await dialog.getByLabel('Amount').fill('12');
+
+    await expect.poll(() => switchOf(other).isChecked()).toBe(true);
+    await switchOf(other).click();
+    await expect.poll(() => switchOf(other).isChecked()).toBe(false);
+
+    await dialog.getByRole('button', { name: 'Save move' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    expect(await statusLine(page).textContent()).toBe('Move saved.');
+    const uid = await accountId(cloud, account);
+    expect(await storedMove(uid, 'starter-3')).toMatchObject({ amount: '12', enabled: false, tip: 'Desk incline today.' });
+    await expect.poll(() => switchOf(page).isChecked()).toBe(false);
   });
 });

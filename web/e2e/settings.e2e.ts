@@ -148,13 +148,17 @@ describe('Settings in Chromium against the local cloud', () => {
     }
   });
 
-  it('keeps every field of the form the user is editing when another device saves preferences', async () => {
+  it('keeps what another device saved in the fields the user left alone, on screen and when the form is saved', async () => {
     await show('Settings');
     const interval = rhythm().getByRole('spinbutton');
     const sound = rhythm().getByRole('checkbox', { name: 'Reminder sound' });
     const phrase = rhythm().getByRole('combobox', { name: 'Reminder phrase' });
     await rhythm().getByRole('textbox', { name: 'Your reminder text' }).waitFor();
-    const before = [await interval.inputValue(), await sound.isChecked()];
+    await sound.setChecked(true);
+    await rhythm().getByRole('button', { name: 'Save preferences' }).click();
+    await statusLine().filter({ hasText: savedText }).waitFor();
+    expect(await interval.inputValue()).not.toBe('45');
+    // The user changes only the phrase.
     await phrase.selectOption('desk');
     const body = (await example())[1];
     const planned = ['A little walk', 'EXO cycle', 'Goblet squats', 'Kettlebell swings', 'Push-ups'].find((name) => body.includes(name))!;
@@ -172,8 +176,8 @@ describe('Settings in Chromium against the local cloud', () => {
       await expect.poll(() => move.isChecked()).toBe(false);
       await nav('Settings').click();
       await other.locator('.reminder-preview p', { hasText: /^Up you get$/ }).waitFor();
-      await other.getByRole('spinbutton').fill('25');
-      await other.getByRole('checkbox', { name: 'Reminder sound' }).setChecked(!before[1]);
+      await other.getByRole('spinbutton').fill('45');
+      await other.getByRole('checkbox', { name: 'Reminder sound' }).setChecked(false);
       await other.getByRole('button', { name: 'Save preferences' }).click();
       await other.locator('.content > .message[role=status]').filter({ hasText: savedText }).waitFor();
     } finally {
@@ -186,6 +190,14 @@ describe('Settings in Chromium against the local cloud', () => {
       window.dispatchEvent(new Event('focus'));
     });
     await expect.poll(async () => (await example())[1]).not.toContain(planned);
-    expect([await interval.inputValue(), await sound.isChecked(), await phrase.inputValue()]).toEqual([...before, 'desk']);
+    expect([await interval.inputValue(), await sound.isChecked(), await phrase.inputValue()]).toEqual(['45', false, 'desk']);
+
+    await rhythm().getByRole('button', { name: 'Save preferences' }).click();
+    await statusLine().filter({ hasText: savedText }).waitFor();
+    // What is stored, as a fresh load of the page reads it.
+    await page.reload();
+    await show('Settings');
+    await expect.poll(() => phrase.inputValue()).toBe('desk');
+    expect([await interval.inputValue(), await sound.isChecked()]).toEqual(['45', false]);
   });
 });

@@ -8,11 +8,15 @@ export interface AccountUser {
   email: string | null;
 }
 
+// `base` is the record a form was made from: the save then changes only the
+// fields that differ from it, and is refused when another device changed one
+// of them too. Without it the record is written whole. A selection's
+// `expected` is its base.
 export type SaveRequest =
-  | { collection: 'exercises'; value: Exercise }
+  | { collection: 'exercises'; value: Exercise; base?: Exercise }
   | { collection: 'activities'; value: Activity }
   | { collection: 'days'; value: Day; expected: Day | null }
-  | { collection: 'settings'; value: Preferences }
+  | { collection: 'settings'; value: Preferences; base?: Preferences }
   | { collection: 'selection'; value: ExerciseSelection; expected: ExerciseSelection };
 
 // What an import would add; the import module builds it.
@@ -47,8 +51,11 @@ export interface Repository {
   dismissOnboarding(): Promise<void>;
   /** Writes only whether the move is on; a move never stored before is written as shown. */
   switchMove(move: Exercise, enabled: boolean): Promise<void>;
-  /** Writes an edit of a stored activity; refused, writing nothing, when it no longer exists. */
-  updateActivity(activity: Activity): Promise<void>;
+  /**
+   * Writes an edit of a stored activity, only its fields that differ from
+   * `base` when given; refused, writing nothing, when it no longer exists.
+   */
+  updateActivity(activity: Activity, base?: Activity): Promise<void>;
   /** Ends this store's use, as at sign-out: a write still running sends nothing more, and none starts. */
   close(): void;
 }

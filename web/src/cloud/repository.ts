@@ -15,10 +15,17 @@ import type { ImportRecords, Repository, SaveRequest, VersionedState } from './c
 import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged, isDayWritten, startedWithInterval } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';
-import { activityGoneSentence, DomainRefusal } from '../domain/failure';
+import {
+  activityChangedSentence,
+  activityGoneSentence,
+  DomainRefusal,
+  moveChangedSentence,
+  preferencesChangedSentence,
+} from '../domain/failure';
+import { mergeEdits } from '../domain/fieldEdits';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { readStoredSelection } from '../domain/storedSelection';
-import { checkSelectionUnchanged, sameSelection, selectionSchema } from '../domain/validation';
+import { sameSelection, selectionChangedSentence, selectionSchema } from '../domain/validation';
 import { cloudTimeoutMs } from './cloudFailure';
 import { plainRecord } from './plainRecord';
 import { AbandonedWork, refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
@@ -203,20 +210,23 @@ export class CloudRepository implements Repository {
     return { preferences, day: await this.readCurrentDay(watch, pointer) };
   }
 
+  // The cache keeps what was written: with a base, the stored record with the user's fields laid over it.
   async save(request: SaveRequest): Promise<void> {
     switch (request.collection) {
       case 'selection':
-        await this.saveSelection(request.value, request.expected);
-        break;
+        this.remember({ ...request, value: await this.saveSelection(request.value, request.expected) });
+        return;
       case 'days': {
         const written = await this.commitDay(request.value, request.expected);
         this.remember({ ...request, value: written });
         return;
       }
       case 'settings':
-        await this.savePreferences(request.value);
-        break;
+        await this.savePreferences(request.value, request.base);
+        return;
       case 'exercises':
+        this.remember({ ...request, value: await this.saveMove(request.value, request.base) });
+        return;
       case 'activities':
         await this.writeRecord(this.ref(request.collection, request.value.id), plainRecord(request.value));
         break;
@@ -229,6 +239,20 @@ export class CloudRepository implements Repository {
     return this.transaction(async (transaction) => {
       await transaction.get(ref);
       transaction.set(ref, value);
+    });
+  }
+
+  /** Lays the fields changed from the base over the stored move; one never stored is as the page showed it. */
+  private saveMove(value: Exercise, base: Exercise | undefined): Promise<Exercise> {
+    const ref = this.ref('exercises', value.id);
+    const wanted = plainRecord(value);
+    const from = base ? plainRecord(base) : null;
+    return this.transaction(async (transaction) => {
+      const current = await transaction.get(ref);
+      const stored = current.exists() ? (current.data() as Exercise) : from;
+      const written = from && stored ? plainRecord(mergeEdits(from, wanted, stored, moveChangedSentence)) : wanted;
+      transaction.set(ref, written);
+      return written;
     });
   }
 
@@ -265,35 +289,45 @@ export class CloudRepository implements Repository {
     }
   }
 
-  async updateActivity(activity: Activity): Promise<void> {
+  async updateActivity(activity: Activity, base?: Activity): Promise<void> {
     const ref = this.ref('activities', activity.id);
-    const value = plainRecord(activity);
-    await this.transaction(async (transaction) => {
-      if (!(await transaction.get(ref)).exists()) throw new DomainRefusal(activityGoneSentence);
-      transaction.set(ref, value);
+    const wanted = plainRecord(activity);
+    const from = base ? plainRecord(base) : null;
+    const value = await this.transaction(async (transaction) => {
+      const current = await transaction.get(ref);
+      if (!current.exists()) throw new DomainRefusal(activityGoneSentence);
+      const written = from ? plainRecord(mergeEdits(from, wanted, current.data() as Activity, activityChangedSentence)) : wanted;
+      transaction.set(ref, written);
+      return written;
     });
     this.remember({ collection: 'activities', value });
   }
 
-  private async saveSelection(value: ExerciseSelection, expected: ExerciseSelection): Promise<void> {
+  /** The mode and the order, each only when it differs from the selection the draft was made from. */
+  private async saveSelection(value: ExerciseSelection, expected: ExerciseSelection): Promise<ExerciseSelection> {
     const normalised = selectionSchema.parse(value);
+    const base = selectionSchema.parse(expected);
     const ref = this.ref('settings', 'exerciseSelection');
-    await this.transaction(async (transaction) => {
+    return this.transaction(async (transaction) => {
       const snapshot = await transaction.get(ref);
       const stored = readStoredSelection(snapshot.exists() ? snapshot.data() : undefined);
+      const merged = selectionSchema.parse(mergeEdits(base, normalised, stored, selectionChangedSentence));
       // Found on a second run after the answer to the first was lost: done already.
-      if (sameSelection(stored, normalised)) return;
-      checkSelectionUnchanged(expected, stored);
-      transaction.set(ref, normalised);
+      if (sameSelection(stored, merged)) return stored;
+      transaction.set(ref, merged);
+      return merged;
     });
   }
 
-  private async savePreferences(value: Preferences): Promise<void> {
-    const next = plainRecord(value);
+  /** With a base, only the fields changed from it; an interval change restarts the day's countdown as before. */
+  private async savePreferences(value: Preferences, base: Preferences | undefined): Promise<void> {
+    const wanted = plainRecord(value);
+    const from = base ? plainRecord(base) : null;
     const preferencesRef = this.ref('settings', 'preferences');
     const change = await this.transaction(async (transaction) => {
       const [stored, current] = await Promise.all([transaction.get(preferencesRef), this.readCurrentDayIn(transaction)]);
       const preferences = stored.exists() ? (stored.data() as Preferences) : defaultPreferences();
+      const next = from ? mergeEdits(from, wanted, preferences, preferencesChangedSentence) : wanted;
       const result = applyPreferences({ day: current.day, preferences }, next, this.environment.deviceId, this.environment.now());
       transaction.set(preferencesRef, plainRecord(result.preferences));
       if (result.day && result.day !== current.day) transaction.set(this.ref('days', result.day.id), plainRecord(result.day));

@@ -144,16 +144,18 @@ describe('the activity dialog', () => {
     expect(screen.getByRole('button', { name: 'Delete' })).toBeTruthy();
   });
 
-  it('saves an edit to the minute and keeps id, move and import key', async () => {
+  it.each([
+    ['leaves the time as stored when only another field changed', false, '2026-03-10T08:15:42.512Z'],
+    ['saves a changed time to the minute', true, '2026-03-10T07:05:00.000Z'],
+  ])('an edit keeps id, move and import key, and %s', async (_, changeTime, at) => {
     const logged = activity('a-1', { exerciseId: 'squat', sourceKey: 'slate:9', at: '2026-03-10T08:15:42.512Z', note: 'old' });
     const { repository, user } = await openActivity([logged]);
     await user.click(screen.getByRole('button', { name: /Squats/ }));
     await user.selectOptions(screen.getByLabelText('Status'), 'skipped');
+    if (changeTime) fireEvent.change(screen.getByLabelText('When'), { target: { value: toLocalInputValue('2026-03-10T07:05:00.000Z') } });
     await user.click(screen.getByRole('button', { name: 'Save activity' }));
     expect(statusLine()).toBe('Activity saved.');
-    expect(repository.stored.activities).toEqual([
-      { ...logged, at: '2026-03-10T08:15:00.000Z', status: 'skipped' },
-    ]);
+    expect(repository.stored.activities).toEqual([{ ...logged, at, status: 'skipped' }]);
   });
 
   it.each([
@@ -201,6 +203,25 @@ describe('the activity dialog', () => {
     expect(statusLine()).toBe('Activity deleted.');
     expect(repository.stored.activities.map((a) => a.id)).toEqual(['a-1']);
     expect(rowNames()).toEqual(['Squats']);
+  });
+
+  it('refuses a field changed elsewhere too, shows it as stored with the other edits kept, and saves them next', async () => {
+    const { repository, user } = await openActivity([activity('a-1', { note: 'first' })]);
+    await user.click(screen.getByRole('button', { name: /Squats/ }));
+    await user.clear(field('Notes'));
+    await user.type(field('Notes'), 'felt good');
+    await user.selectOptions(field('Status'), 'skipped');
+    repository.stored.activities = [{ ...repository.stored.activities[0], note: 'by the window', amount: 12 }];
+
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit activity' });
+    expect(within(dialog).getByRole('alert').textContent).toBe('This activity changed on another device. Reopen it before saving again.');
+    expect([field('Notes').value, field('Status').value, field('Amount').value]).toEqual(['by the window', 'skipped', '12']);
+    expect(repository.stored.activities[0]).toMatchObject({ note: 'by the window', status: 'done' });
+
+    await user.click(screen.getByRole('button', { name: 'Save activity' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(repository.stored.activities).toEqual([activity('a-1', { note: 'by the window', amount: 12, status: 'skipped' })]);
   });
 
   it('refuses an edit of an activity deleted elsewhere, writes nothing, and stays an edit', async () => {

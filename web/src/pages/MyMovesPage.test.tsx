@@ -126,9 +126,8 @@ describe('the move library', () => {
       category: 'Push',
     });
     expect(statusLine()).toBeNull();
-    // The selection panel is made afresh: the unsaved mode is gone.
-    expect(modeList()).toHaveProperty('value', 'random');
-    await user.selectOptions(modeList(), 'ordered');
+    // The unsaved mode stays; the order follows the store's moves.
+    expect(modeList()).toHaveProperty('value', 'ordered');
     expect(orderNames()).not.toContain('Push-ups');
   });
 
@@ -341,6 +340,29 @@ describe('the move dialog', () => {
     await waitFor(() => expect(statusLine()).toBe('Move saved.'));
     expect(screen.getByRole('dialog', { name: 'Add a move' })).toBeTruthy();
     expect(field('Move name').value).toBe('Stair climb');
+  });
+
+  it('refuses a field changed elsewhere too, shows it as stored with the other edits kept, and saves them next', async () => {
+    const { user, repository } = await openMoves();
+    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
+    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
+    await user.clear(field('Amount'));
+    await user.type(field('Amount'), '45');
+    await user.type(field('A helpful note'), ' Slowly.');
+    const typedTip = field('A helpful note').value;
+    const shown = repository.stored.exercises.find((m) => m.id === 'starter-3')!;
+    const elsewhere = { ...shown, amount: 40, enabled: false };
+    repository.stored.exercises = repository.stored.exercises.map((m) => (m.id === shown.id ? elsewhere : m));
+
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await waitFor(() =>
+      expect(within(dialog()).getByRole('alert').textContent).toBe('This move changed on another device. Reopen it before saving again.'),
+    );
+    expect([field('Amount').value, field('A helpful note').value, field('Include in reminders').checked]).toEqual(['40', typedTip, false]);
+
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(repository.stored.exercises.find((m) => m.id === shown.id)).toEqual({ ...elsewhere, tip: typedTip });
   });
 
   it('edits a catalogue move under its own id, keeping fields the form does not show', async () => {

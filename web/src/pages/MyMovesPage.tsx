@@ -1,12 +1,10 @@
 import { useState } from 'react';
 import type { AccountWrites } from '../app/accountWrites';
-import { useFormFollowingStore } from '../app/useFormFollowingStore';
 import type { Exercise, ExerciseSelection } from '../domain/records';
 import { CategoryOptions } from './moves/CategoryOptions';
 import { MoveCard } from './moves/MoveCard';
 import { countLine, groupMoves, noFilter, type MoveFilter } from './moves/moveFilters';
 import { SelectionPanel } from './moves/SelectionPanel';
-import { selectionPanelKey, type SelectionDraft } from './moves/selectionEdit';
 
 export { MoveDialog } from './moves/MoveDialog';
 
@@ -25,17 +23,13 @@ export interface MyMovesPageProps extends AccountWrites {
 
 export function MyMovesPage({ exercises, selection, busy, onEditMove, repository, runBusy }: MyMovesPageProps) {
   const [filter, setFilter] = useState<MoveFilter>(noFilter);
-  const order = useFormFollowingStore(selectionPanelKey(selection, exercises), busy);
   const groups = groupMoves(exercises, filter);
   const change = (part: Partial<MoveFilter>) => setFilter((current) => ({ ...current, ...part }));
 
   // The switch writes only `enabled`, so an edit of the move made elsewhere stays.
   const toggle = (move: Exercise, enabled: boolean) => void runBusy(() => repository.switchMove(move, enabled));
-  const saveSelection = ({ mode, order }: SelectionDraft) =>
-    void runBusy(
-      () => repository.save({ collection: 'selection', value: { mode, order }, expected: selection }),
-      selectionSavedText,
-    );
+  const saveSelection = (value: ExerciseSelection, expected: ExerciseSelection) =>
+    void runBusy(() => repository.save({ collection: 'selection', value, expected }), selectionSavedText);
 
   return (
     <>
@@ -43,14 +37,7 @@ export function MyMovesPage({ exercises, selection, busy, onEditMove, repository
         Your exercise library. Switch on the moves you want in reminders and adjust their amounts to suit you. Choose a
         fixed order or give your favourite moves more random priority.
       </p>
-      <SelectionPanel
-        key={order.formKey}
-        moves={exercises}
-        selection={selection}
-        busy={busy}
-        onEdit={order.edited}
-        onSave={saveSelection}
-      />
+      <SelectionPanel moves={exercises} selection={selection} busy={busy} onSave={saveSelection} />
       <div className="move-filters">
         <label>
           Search moves

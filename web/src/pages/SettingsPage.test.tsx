@@ -152,7 +152,7 @@ describe('the rhythm panel', () => {
 
   it.each([
     ['follows them while the user has edited nothing', false, ['45', 'smug', false]],
-    ['keeps every field as it was while the user has edited one', true, ['60', 'desk', true]],
+    ['shows them in the fields the user left alone, keeping the one the user changed', true, ['45', 'desk', false]],
   ])('when other preferences arrive from the store, %s', async (_, edit, shown) => {
     const { user, repository, services } = await openSettings();
     if (edit) await user.selectOptions(phraseList(), 'desk');
@@ -188,6 +188,24 @@ describe('the rhythm panel', () => {
     await act(async () => repository.releaseLoadAt(0));
     await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
     expect(intervalField().value).toBe(shown);
+  });
+
+  it('refuses a field another device changed too, then shows it as stored and keeps the user’s other edit', async () => {
+    const { user, repository } = await openSettings();
+    await user.clear(intervalField());
+    await user.type(intervalField(), '30');
+    await user.selectOptions(phraseList(), 'desk');
+    repository.stored.preferences = { ...repository.stored.preferences, intervalMinutes: 45, sound: false };
+
+    await user.click(button('Save preferences'));
+    await waitFor(() => expect(pageAlert()).toBe('Your preferences changed on another device. Reopen Settings before saving again.'));
+    await waitFor(() => expect(intervalField().value).toBe('45'));
+    expect([phraseList().value, box('Reminder sound').checked]).toEqual(['desk', false]);
+    expect(repository.stored.preferences).toEqual({ ...stateWith().preferences, intervalMinutes: 45, sound: false });
+
+    await user.click(button('Save preferences'));
+    await waitFor(() => expect(statusLine()).toBe(savedText));
+    expect(repository.stored.preferences).toMatchObject({ intervalMinutes: 45, sound: false, reminderPhrase: 'desk' });
   });
 
   it('follows the store again once the edits are saved', async () => {

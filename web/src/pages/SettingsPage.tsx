@@ -1,12 +1,10 @@
 import type { AccountWrites } from '../app/accountWrites';
 import type { ShellServices } from '../app/shellServices';
-import { useFormFollowingStore } from '../app/useFormFollowingStore';
 import type { ImportPreview } from '../cloud/cloudContract';
 import type { AppState } from '../domain/records';
 import { ClarityPanel } from './settings/ClarityPanel';
 import { ConnectionsPanel } from './connections/ConnectionsPanel';
 import { ImportPanel } from './import/ImportPanel';
-import { preferencesKey } from './settings/preferencesKey';
 import { RemindersPanel } from './settings/RemindersPanel';
 import { RhythmPanel } from './settings/RhythmPanel';
 
@@ -24,15 +22,12 @@ export interface SettingsPageProps extends AccountWrites {
 
 export function SettingsPage(props: SettingsPageProps) {
   const { appState, busy, email, plannedExercise, replanReminder, onReviewImport, onSignOut, repository, runBusy } = props;
-  const rhythm = useFormFollowingStore(preferencesKey(appState.preferences), busy);
   return (
     <div className="settings-grid">
       <ConnectionsPanel />
       <RhythmPanel
-        key={rhythm.formKey}
         appState={appState}
         busy={busy}
-        onEdit={rhythm.edited}
         plannedExercise={plannedExercise}
         repository={repository}
         runBusy={runBusy}

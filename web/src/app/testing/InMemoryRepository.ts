@@ -1,8 +1,15 @@
 import { checkDayUnchanged, startedWithInterval } from '../../domain/day';
 import { defaultAppState } from '../../domain/defaults';
-import { activityGoneSentence, DomainRefusal } from '../../domain/failure';
+import {
+  activityChangedSentence,
+  activityGoneSentence,
+  DomainRefusal,
+  moveChangedSentence,
+  preferencesChangedSentence,
+} from '../../domain/failure';
+import { mergeEdits } from '../../domain/fieldEdits';
 import type { Activity, AppState, Day, Exercise } from '../../domain/records';
-import { checkSelectionUnchanged, sameSelection, selectionSchema } from '../../domain/validation';
+import { selectionChangedSentence, selectionSchema } from '../../domain/validation';
 import type { ImportRecords, Repository, SaveRequest, VersionedState } from '../../cloud/cloudContract';
 
 function copy<T>(value: T): T {
@@ -111,17 +118,27 @@ export class InMemoryRepository implements Repository {
       case 'days':
         this.remember({ ...request, value: this.commitDay(request.value, request.expected) });
         return;
-      case 'selection':
+      case 'selection': {
         // Its own order found stored counts as written, as after a lost answer.
-        if (!sameSelection(request.value, this.stored.selection)) checkSelectionUnchanged(request.expected, this.stored.selection);
-        this.stored.selection = selectionSchema.parse(request.value);
-        break;
-      case 'settings':
-        this.stored.preferences = copy(request.value);
-        break;
-      case 'exercises':
-        upsert(this.stored.exercises, copy(request.value));
-        break;
+        const base = selectionSchema.parse(request.expected);
+        this.stored.selection = selectionSchema.parse(mergeEdits(base, selectionSchema.parse(request.value), this.stored.selection, selectionChangedSentence));
+        this.remember({ ...request, value: this.stored.selection });
+        return;
+      }
+      case 'settings': {
+        const { value, base } = request;
+        this.stored.preferences = base ? mergeEdits(base, value, this.stored.preferences, preferencesChangedSentence) : copy(value);
+        this.remember({ ...request, value: this.stored.preferences });
+        return;
+      }
+      case 'exercises': {
+        const { value, base } = request;
+        const stored = this.stored.exercises.find((entry) => entry.id === value.id) ?? base;
+        const written = base && stored ? mergeEdits(base, value, stored, moveChangedSentence) : copy(value);
+        upsert(this.stored.exercises, written);
+        this.remember({ ...request, value: written });
+        return;
+      }
       case 'activities':
         upsert(this.stored.activities, copy(request.value));
         break;
@@ -143,10 +160,11 @@ export class InMemoryRepository implements Repository {
     if (this.cache) upsert(this.cache.exercises, copy(value));
   }
 
-  async updateActivity(activity: Activity): Promise<void> {
+  async updateActivity(activity: Activity, base?: Activity): Promise<void> {
     await this.passWriteGate();
-    if (!this.stored.activities.some((entry) => entry.id === activity.id)) throw new DomainRefusal(activityGoneSentence);
-    await this.save({ collection: 'activities', value: activity });
+    const stored = this.stored.activities.find((entry) => entry.id === activity.id);
+    if (!stored) throw new DomainRefusal(activityGoneSentence);
+    await this.save({ collection: 'activities', value: base ? mergeEdits(base, activity, stored, activityChangedSentence) : activity });
   }
 
   async removeActivity(id: string): Promise<void> {

@@ -2,6 +2,8 @@ import { useState, type FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellDialogProps } from '../../app/accountWrites';
+import { useFormAsOpened } from '../../app/useFormAsOpened';
+import { EditConflict, withFields } from '../../domain/fieldEdits';
 import { nextMinuteAt, toLocalInputValue } from '../../app/formatters';
 import { useNow } from '../../app/useNow';
 import type { Activity } from '../../domain/records';
@@ -30,6 +32,14 @@ function fieldTime(at: string): string {
   return Number.isNaN(Date.parse(at)) ? '' : toLocalInputValue(at);
 }
 
+const fieldNames = ['name', 'amount', 'unit', 'at', 'status', 'note'];
+
+/** The texts the form shows for an activity. */
+function activityTexts(activity: Activity): Record<string, string> {
+  const { name, unit, status, note } = activity;
+  return { name, amount: String(activity.amount), unit, at: fieldTime(activity.at), status, note };
+}
+
 export interface ActivityDialogProps extends ShellDialogProps {
   activity: Activity;
   /** The activity is in the history already, not a new one. */
@@ -43,13 +53,31 @@ export function ActivityDialog({ activity, stored: storedNow, busy, errorText, o
   // An edit stays an edit when the record vanishes from the list meanwhile:
   // saving it must be refused, not write the record anew.
   const [stored] = useState(storedNow);
+  const opened = useFormAsOpened();
+  // What the changed fields are measured against: the activity opened, with any field refused since as stored.
+  const [base, setBase] = useState(activity);
 
+  // An edit writes only the fields the user changed, over the activity as stored then.
   const save = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const form = new FormData(event.currentTarget);
+    const changed = opened.changedNames(event.currentTarget);
     void runBusy(async () => {
-      const value = activityFromForm(activity, form);
-      await (stored ? repository.updateActivity(value) : repository.save({ collection: 'activities', value }));
+      const entered = activityFromForm(activity, form);
+      try {
+        await (stored
+          ? repository.updateActivity(withFields(base, entered, changed), base)
+          : repository.save({ collection: 'activities', value: entered }));
+      } catch (failure) {
+        // Refused: every field but the user's other changes shows what is stored.
+        if (failure instanceof EditConflict) {
+          const names = fieldNames.filter((name) => !changed.includes(name) || failure.fields.includes(name));
+          const rebased = withFields(base, failure.stored, names);
+          setBase(rebased);
+          opened.showStored(names, activityTexts(rebased));
+        }
+        throw failure;
+      }
       closeIfShown();
     }, 'Activity saved.');
   };
@@ -64,7 +92,7 @@ export function ActivityDialog({ activity, stored: storedNow, busy, errorText, o
 
   return (
     <Modal title={stored ? 'Edit activity' : 'Log activity'} onClose={onClose} error={errorText}>
-      <form onSubmit={save}>
+      <form ref={opened.form} onSubmit={save}>
         <label>
           What did you do?
           <input name="name" maxLength={160} required defaultValue={activity.name} />

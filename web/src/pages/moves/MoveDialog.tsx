@@ -1,7 +1,9 @@
-import type { FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellDialogProps } from '../../app/accountWrites';
+import { useFormAsOpened } from '../../app/useFormAsOpened';
+import { EditConflict, withFields } from '../../domain/fieldEdits';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
@@ -23,6 +25,22 @@ export function blankMove(): Exercise {
     category: 'Other',
     weight: 1,
   };
+}
+
+const fieldNames = ['name', 'amount', 'unit', 'category', 'weight', 'tip', 'enabled'];
+
+/** The texts the form shows for a move; an unticked box has none. */
+function moveTexts(move: Exercise): Record<string, string> {
+  const texts: Record<string, string> = {
+    name: move.name,
+    amount: String(move.amount),
+    unit: move.unit,
+    category: categoryOf(move),
+    weight: String(move.weight ?? 1),
+    tip: move.tip,
+  };
+  if (move.enabled === true) texts.enabled = 'on';
+  return texts;
 }
 
 /** The form's fields as entered; the validator decides what is kept. */
@@ -47,23 +65,43 @@ export interface MoveDialogProps extends ShellDialogProps {
 }
 
 // Adds or edits a move. The saved move is the one opened with the validated
-// fields laid over it, so its id and fields the form does not show stay.
+// fields laid over it, so its id and fields the form does not show stay. An
+// edit writes only the fields the user changed, over the move as stored then.
 export function MoveDialog({ move, stored, busy, errorText, onClose, repository, runBusy }: MoveDialogProps) {
   const closeIfShown = useCloseIfShown(onClose);
+  const opened = useFormAsOpened();
+  // What the changed fields are measured against: the move opened, with any field refused since as stored.
+  const [base, setBase] = useState(move);
 
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const fields = fieldsOf(event.currentTarget);
+    const changed = opened.changedNames(event.currentTarget);
     void runBusy(async () => {
       const valid = exerciseSchema.parse(fields);
-      await repository.save({ collection: 'exercises', value: { ...move, ...valid } });
+      try {
+        await repository.save(
+          stored
+            ? { collection: 'exercises', value: withFields(base, valid, changed), base }
+            : { collection: 'exercises', value: { ...move, ...valid } },
+        );
+      } catch (failure) {
+        // Refused: every field but the user's other changes shows what is stored.
+        if (failure instanceof EditConflict) {
+          const names = fieldNames.filter((name) => !changed.includes(name) || failure.fields.includes(name));
+          const rebased = withFields(base, failure.stored, names);
+          setBase(rebased);
+          opened.showStored(names, moveTexts(rebased));
+        }
+        throw failure;
+      }
       closeIfShown();
     }, moveSavedText);
   };
 
   return (
     <Modal title={stored ? 'Edit move' : 'Add a move'} onClose={onClose} error={errorText}>
-      <form onSubmit={submit}>
+      <form ref={opened.form} onSubmit={submit}>
         <label>
           Move name
           <input name="name" type="text" maxLength={160} required defaultValue={move.name} />

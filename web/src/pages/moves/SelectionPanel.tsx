@@ -1,36 +1,34 @@
-import { useState, type FormEvent } from 'react';
+import type { FormEvent } from 'react';
+import { useFieldEdits } from '../../app/useFieldEdits';
+import { editedRecord } from '../../domain/fieldEdits';
 import type { Exercise, ExerciseSelection, SelectionMode } from '../../domain/records';
 import { AppButton } from '../../ui/AppButton';
 import { ArrowDownIcon, ArrowUpIcon } from '../../ui/icons';
-import { draftOf, isChanged, moveInOrder, shownOrder, type SelectionDraft } from './selectionEdit';
+import { draftOf, moveInOrder, shownOrder } from './selectionEdit';
 
 export interface SelectionPanelProps {
   moves: Exercise[];
   selection: ExerciseSelection;
   busy: boolean;
-  /** Told of every change the user makes to the draft. */
-  onEdit: () => void;
-  onSave: (draft: SelectionDraft) => void;
+  /** Saves the draft; `expected` is the selection its changed parts were made from. */
+  onSave: (value: ExerciseSelection, expected: ExerciseSelection) => void;
 }
 
-// Made afresh by its owner (see selectionPanelKey) when the stored selection
-// or the move list changes, so its draft starts from the store, unless the
-// user has edited it since (see useFormFollowingStore).
-export function SelectionPanel({ moves, selection, busy, onEdit, onSave }: SelectionPanelProps) {
-  const [draft, setDraftState] = useState(() => draftOf(moves, selection));
-  const setDraft = (change: (current: SelectionDraft) => SelectionDraft) => {
-    setDraftState(change);
-    onEdit();
-  };
+// The mode and the order each follow the store until the user changes them
+// (see useFieldEdits); a save writes only the changed ones.
+export function SelectionPanel({ moves, selection, busy, onSave }: SelectionPanelProps) {
+  const fields = useFieldEdits(selection, (stored: ExerciseSelection) => draftOf(moves, stored), busy);
+  const draft = fields.shown;
   const shown = shownOrder(moves, draft);
-  const changed = isChanged(draft, moves, selection);
+  const changed = fields.changed;
 
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     if (busy || !changed) return;
-    onSave(draft);
+    const { base, value } = editedRecord(selection, fields.edits((_, edit) => edit));
+    onSave(value, base);
   };
-  const shift = (id: string, direction: 'earlier' | 'later') => setDraft((current) => moveInOrder(moves, current, id, direction));
+  const shift = (id: string, direction: 'earlier' | 'later') => fields.change('order', moveInOrder(moves, draft, id, direction).order);
 
   return (
     <section className="panel move-selection" aria-label="Exercise selection">
@@ -43,8 +41,7 @@ export function SelectionPanel({ moves, selection, busy, onEdit, onSave }: Selec
             value={draft.mode}
             disabled={busy}
             onChange={(event) => {
-              const mode = event.currentTarget.value as SelectionMode;
-              setDraft((current) => ({ ...current, mode }));
+              fields.change('mode', event.currentTarget.value as SelectionMode);
             }}
           >
             <option value="random">Random, with weights</option>

@@ -1,7 +1,9 @@
 import { useState, type FormEvent } from 'react';
 import type { AccountWrites } from '../../app/accountWrites';
 import type { ShellServices } from '../../app/shellServices';
+import { useFieldEdits } from '../../app/useFieldEdits';
 import { userMessageFor } from '../../app/userMessage';
+import { changedFields, editedRecord } from '../../domain/fieldEdits';
 import type { AppState, Preferences } from '../../domain/records';
 import {
   customReminderPhraseId,
@@ -18,40 +20,50 @@ export const preferencesSavedText =
   'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
 export const previewUnavailableText = 'Voice preview is unavailable.';
 
-// Made afresh by its owner when the stored preferences change, unless the user
-// has edited it since (see useFormFollowingStore).
+/** The form's fields, named after the preferences they stand for. */
+function rhythmFields(preferences: Preferences) {
+  return {
+    intervalMinutes: String(preferences.intervalMinutes),
+    reminderPhrase: reminderPhraseId(preferences),
+    customReminder: storedCustomReminder(preferences),
+    sound: preferences.sound === true,
+    speakReminder: preferences.speakReminder === true,
+  };
+}
+
+const storedForm = (key: string, value: unknown) => (key === 'intervalMinutes' ? Number(value) : value);
+
 export interface RhythmPanelProps extends AccountWrites {
   appState: AppState;
   busy: boolean;
-  /** Told of every change the user makes to the form. */
-  onEdit: () => void;
   /** Names the round's move for the example reminder. */
   plannedExercise: ShellServices['plannedExercise'];
 }
 
-export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repository, runBusy }: RhythmPanelProps) {
+// Each field shows the stored preference until the user changes it (see
+// useFieldEdits); a save writes only the changed ones.
+export function RhythmPanel({ appState, busy, plannedExercise, repository, runBusy }: RhythmPanelProps) {
   const stored = appState.preferences;
-  const [phrase, setPhrase] = useState(() => reminderPhraseId(stored));
-  const [custom, setCustom] = useState(() => storedCustomReminder(stored));
+  const fields = useFieldEdits(stored, rhythmFields, busy);
+  const { intervalMinutes: interval, reminderPhrase: phrase, customReminder: custom, sound, speakReminder: speak } = fields.shown;
   const [previewing, setPreviewing] = useState(false);
   const [previewError, setPreviewError] = useState('');
 
-  const edited: Preferences = { ...stored, reminderPhrase: phrase, customReminder: custom };
-  const example = reminderMessage(edited, plannedExercise(appState));
+  const example = reminderMessage({ ...stored, reminderPhrase: phrase, customReminder: custom }, plannedExercise(appState));
   const writing = phrase === customReminderPhraseId;
   const customBlank = writing && custom.trim() === '';
 
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
-    const form = new FormData(event.currentTarget);
-    const next: Preferences = {
-      ...edited,
-      intervalMinutes: Number(form.get('interval') ?? ''),
-      sound: form.get('sound') !== null,
-      speakReminder: form.get('speak') !== null,
-      onboarding: true,
-    };
-    void runBusy(() => repository.save({ collection: 'settings', value: preferencesToSave(next) }), preferencesSavedText);
+    // Saving the form also marks the set-up as seen.
+    const edits = [...fields.edits(storedForm), { key: 'onboarding' as const, value: true, from: stored }];
+    const { base, value } = editedRecord(stored, edits);
+    void runBusy(() => {
+      const checked = preferencesToSave(value);
+      const sent: Record<string, unknown> = { ...value };
+      for (const key of changedFields(base, value)) sent[key] = checked[key];
+      return repository.save({ collection: 'settings', value: sent as unknown as Preferences, base });
+    }, preferencesSavedText);
   };
 
   // Outside runBusy: a preview writes nothing and must not block other actions.
@@ -70,11 +82,19 @@ export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repositor
   return (
     <section className="panel">
       <h2>Your rhythm</h2>
-      <form onSubmit={submit} onChange={onEdit}>
+      <form onSubmit={submit}>
         <label>
           Remind me every{' '}
           <span className="input-suffix">
-            <input name="interval" type="number" min="5" max="240" required defaultValue={stored.intervalMinutes} />
+            <input
+              name="interval"
+              type="number"
+              min="5"
+              max="240"
+              required
+              value={interval}
+              onChange={(event) => fields.change('intervalMinutes', event.currentTarget.value)}
+            />
             <span>active minutes</span>
           </span>
         </label>
@@ -84,7 +104,7 @@ export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repositor
         </p>
         <label>
           Reminder phrase
-          <select value={phrase} onChange={(event) => setPhrase(event.currentTarget.value)}>
+          <select value={phrase} onChange={(event) => fields.change('reminderPhrase', event.currentTarget.value)}>
             {reminderPhrases.map(({ id, text }) => (
               <option key={id} value={id}>
                 {text}
@@ -101,7 +121,7 @@ export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repositor
                 maxLength={customReminderLimit}
                 required
                 value={custom}
-                onChange={(event) => setCustom(event.currentTarget.value)}
+                onChange={(event) => fields.change('customReminder', event.currentTarget.value)}
               />
             </label>
             <p className="small">
@@ -125,11 +145,21 @@ export function RhythmPanel({ appState, busy, onEdit, plannedExercise, repositor
           ) : null}
         </div>
         <label className="checkbox">
-          <input name="sound" type="checkbox" defaultChecked={stored.sound === true} />
+          <input
+            name="sound"
+            type="checkbox"
+            checked={sound}
+            onChange={(event) => fields.change('sound', event.currentTarget.checked)}
+          />
           Reminder sound
         </label>
         <label className="checkbox">
-          <input name="speak" type="checkbox" defaultChecked={stored.speakReminder === true} />
+          <input
+            name="speak"
+            type="checkbox"
+            checked={speak}
+            onChange={(event) => fields.change('speakReminder', event.currentTarget.checked)}
+          />
           Read the phrase and exercise aloud
         </label>
         <p className="small">

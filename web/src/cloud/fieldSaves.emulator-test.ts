@@ -1,0 +1,283 @@
+import { deleteApp } from 'firebase/app';
+import { EmailAuthProvider, signInWithCredential } from 'firebase/auth';
+import { doc, getDoc, setLogLevel } from 'firebase/firestore/lite';
+import { afterEach, beforeEach, describe, expect, inject, it, vi } from 'vitest';
+import { userMessageFor } from '../app/userMessage';
+import { defaultPreferences } from '../domain/defaults';
+import { activityChangedSentence, moveChangedSentence, preferencesChangedSentence } from '../domain/failure';
+import type { Activity, Exercise, ExerciseSelection, Preferences } from '../domain/records';
+import { selectionChangedSentence } from '../domain/validation';
+import { registerAccount } from './account';
+import type { CloudClient } from './cloudClient';
+import { CloudRepository } from './repository';
+import { emulatorClient, freshEmail } from './testing/emulatorClient';
+import { startFaultProxy, type FaultProxy } from './testing/faultProxy';
+
+// One account on two devices. A form on this device was made from what it
+// read; the other device saves before this one does. This device reaches the
+// store through a proxy, so that its requests can also be held while the
+// other device writes.
+const password = 'correct horse battery';
+setLogLevel('silent');
+
+let proxy: FaultProxy;
+let thisClient: CloudClient;
+let otherClient: CloudClient;
+let uid: string;
+
+beforeEach(async () => {
+  proxy = await startFaultProxy(inject('devCloud').ports.firestore);
+  thisClient = emulatorClient(proxy.port);
+  otherClient = emulatorClient();
+  const email = freshEmail();
+  await registerAccount(thisClient.auth, email, password);
+  await signInWithCredential(otherClient.auth, EmailAuthProvider.credential(email, password));
+  uid = thisClient.auth.currentUser!.uid;
+});
+
+afterEach(async () => {
+  await Promise.all([thisClient, otherClient].map((client) => deleteApp(client.app)));
+  await proxy.close();
+});
+
+const thisDevice = () => new CloudRepository(uid, { db: thisClient.db, deviceId: 'this-device', now: Date.now });
+const otherDevice = () => new CloudRepository(uid, { db: otherClient.db, deviceId: 'other-device', now: Date.now });
+
+async function stored(path: string): Promise<Record<string, unknown> | undefined> {
+  return (await getDoc(doc(otherClient.db, 'people', uid, path))).data();
+}
+
+async function failureText(work: Promise<unknown>): Promise<string> {
+  try {
+    await work;
+  } catch (failure) {
+    return userMessageFor(failure);
+  }
+  throw new Error('it did not fail');
+}
+
+const startingPreferences: Preferences = { ...defaultPreferences(), intervalMinutes: 60, sound: true, reminderPhrase: 'desk', onboarding: true };
+const ownMove: Exercise = { id: 'own-move', name: 'Wall sit', amount: 30, unit: 'seconds', enabled: true, tip: '', category: 'Squat' };
+const ownActivity: Activity = {
+  id: 'own-activity',
+  exerciseId: null,
+  name: 'A little walk',
+  amount: 5,
+  unit: 'minutes',
+  at: '2026-03-02T09:00:00.000Z',
+  status: 'done',
+  note: '',
+};
+
+interface FormCase<R> {
+  name: string;
+  /** What both devices read first. */
+  first: R;
+  /** What the other device saves meanwhile, as its own form would. */
+  elsewhere: Partial<R>;
+  /** What the user changes in the form on this device. */
+  mine: Partial<R>;
+  /** What is stored afterwards, or the sentence the save is refused with. */
+  outcome: Partial<R> | string;
+}
+
+/** One kind of record as a form edits it: written first, then saved by a form made from `base`. */
+interface FormRecord<R> {
+  path: string;
+  write(repository: CloudRepository, value: R): Promise<void>;
+  save(repository: CloudRepository, value: R, base: R): Promise<void>;
+  shown(repository: CloudRepository): Promise<R>;
+}
+
+const settings: FormRecord<Preferences> = {
+  path: 'settings/preferences',
+  write: (repository, value) => repository.save({ collection: 'settings', value }),
+  save: (repository, value, base) => repository.save({ collection: 'settings', value, base }),
+  shown: async (repository) => (await repository.load(false)).preferences,
+};
+
+const selection: FormRecord<ExerciseSelection> = {
+  path: 'settings/exerciseSelection',
+  write: async (repository, value) => {
+    const shown = (await repository.load()).selection;
+    await repository.save({ collection: 'selection', value, expected: shown });
+  },
+  save: (repository, value, expected) => repository.save({ collection: 'selection', value, expected }),
+  shown: async (repository) => (await repository.load(false)).selection,
+};
+
+const moves: FormRecord<Exercise> = {
+  path: `exercises/${ownMove.id}`,
+  write: (repository, value) => repository.save({ collection: 'exercises', value }),
+  save: (repository, value, base) => repository.save({ collection: 'exercises', value, base }),
+  shown: async (repository) => (await repository.load(false)).exercises.find((move) => move.id === ownMove.id)!,
+};
+
+const activities: FormRecord<Activity> = {
+  path: `activities/${ownActivity.id}`,
+  write: (repository, value) => repository.save({ collection: 'activities', value }),
+  save: (repository, value, base) => repository.updateActivity(value, base),
+  shown: async (repository) => (await repository.load(false)).activities.find((entry) => entry.id === ownActivity.id)!,
+};
+
+/** Both devices read `first`; the other device saves its change; this one saves a form made from `first`. */
+async function saveAfterOtherDevice<R extends object>(record: FormRecord<R>, { first, elsewhere, mine }: FormCase<R>) {
+  const other = otherDevice();
+  await record.write(other, first);
+  const repository = thisDevice();
+  await repository.load();
+  const base = await record.shown(repository);
+  await record.write(other, { ...first, ...elsewhere });
+  return { repository, save: record.save(repository, { ...base, ...mine }, base) };
+}
+
+async function expectOutcome<R extends object>(record: FormRecord<R>, test: FormCase<R>) {
+  const { repository, save } = await saveAfterOtherDevice(record, test);
+  if (typeof test.outcome === 'string') {
+    expect(await failureText(save)).toBe(test.outcome);
+    expect(await stored(record.path)).toMatchObject({ ...test.first, ...test.elsewhere });
+    return;
+  }
+  await save;
+  const expected = { ...test.first, ...test.outcome };
+  expect(await stored(record.path)).toEqual(expected);
+  // The page shows what was written, not what its form held.
+  expect(await record.shown(repository)).toEqual(expected);
+}
+
+describe('a form saved after another device saved the same record', () => {
+  it.each<FormCase<Preferences>>([
+    {
+      name: 'Settings keep the interval and sound the other device saved, with this phrase',
+      first: startingPreferences,
+      elsewhere: { intervalMinutes: 45, sound: false },
+      mine: { reminderPhrase: 'smug' },
+      outcome: { intervalMinutes: 45, sound: false, reminderPhrase: 'smug' },
+    },
+    {
+      name: 'Settings are refused when both changed the interval',
+      first: startingPreferences,
+      elsewhere: { intervalMinutes: 45 },
+      mine: { intervalMinutes: 30, reminderPhrase: 'smug' },
+      outcome: preferencesChangedSentence,
+    },
+    {
+      name: 'Settings that changed a field to what the other device stored are saved',
+      first: startingPreferences,
+      elsewhere: { intervalMinutes: 45 },
+      mine: { intervalMinutes: 45, sound: false },
+      outcome: { intervalMinutes: 45, sound: false },
+    },
+  ])('$name', (test) => expectOutcome(settings, test));
+
+  it.each<FormCase<ExerciseSelection>>([
+    {
+      name: 'the move order is refused when the other device saved another order',
+      first: { mode: 'ordered', order: ['starter-0', 'starter-1', 'starter-2'] },
+      elsewhere: { order: ['starter-2', 'starter-1', 'starter-0'] },
+      mine: { order: ['starter-1', 'starter-0', 'starter-2'] },
+      outcome: selectionChangedSentence,
+    },
+    {
+      name: 'a new order keeps the mode the other device chose',
+      first: { mode: 'ordered', order: ['starter-0', 'starter-1'] },
+      elsewhere: { mode: 'random' },
+      mine: { order: ['starter-1', 'starter-0'] },
+      outcome: { mode: 'random', order: ['starter-1', 'starter-0'] },
+    },
+  ])('$name', (test) => expectOutcome(selection, test));
+
+  it.each<FormCase<Exercise>>([
+    {
+      name: 'a move switched off elsewhere stays off when the Move dialog saves another field',
+      first: ownMove,
+      elsewhere: { enabled: false },
+      mine: { amount: 45 },
+      outcome: { enabled: false, amount: 45 },
+    },
+    {
+      name: 'a move whose amount both changed is refused',
+      first: ownMove,
+      elsewhere: { amount: 40 },
+      mine: { amount: 45 },
+      outcome: moveChangedSentence,
+    },
+  ])('$name', (test) => expectOutcome(moves, test));
+
+  it.each<FormCase<Activity>>([
+    {
+      name: 'an activity keeps the note written elsewhere when its status is saved here',
+      first: ownActivity,
+      elsewhere: { note: 'by the window' },
+      mine: { status: 'skipped' },
+      outcome: { note: 'by the window', status: 'skipped' },
+    },
+    {
+      name: 'an activity whose note both changed is refused',
+      first: ownActivity,
+      elsewhere: { note: 'by the window' },
+      mine: { note: 'in the park' },
+      outcome: activityChangedSentence,
+    },
+  ])('$name', (test) => expectOutcome(activities, test));
+
+  it('a move switched off elsewhere through its switch stays off', async () => {
+    const other = otherDevice();
+    await other.save({ collection: 'exercises', value: ownMove });
+    const repository = thisDevice();
+    const base = (await repository.load()).exercises.find((move) => move.id === ownMove.id)!;
+    await other.switchMove(base, false);
+
+    await repository.save({ collection: 'exercises', value: { ...base, name: 'Wall sit, longer' }, base });
+
+    expect(await stored(`exercises/${ownMove.id}`)).toEqual({ ...ownMove, name: 'Wall sit, longer', enabled: false });
+  });
+});
+
+describe('a form whose transaction reads the record after the other device wrote it', () => {
+  // The transaction's read is held at the proxy until the other device has written.
+  async function saveWithReadHeldWhile(write: () => Promise<void>, work: () => Promise<void>) {
+    proxy.once('stall', ':batchGet');
+    const save = work();
+    await vi.waitFor(() => expect(proxy.stalled()).toBe(1));
+    await write();
+    proxy.release();
+    return save;
+  }
+
+  it.each([
+    { name: 'merges onto what it read', mine: { reminderPhrase: 'smug' }, outcome: { intervalMinutes: 45, reminderPhrase: 'smug' } },
+    { name: 'refuses a field both changed', mine: { intervalMinutes: 30 }, outcome: preferencesChangedSentence },
+  ])('$name', async ({ mine, outcome }) => {
+    const other = otherDevice();
+    await other.save({ collection: 'settings', value: startingPreferences });
+    const repository = thisDevice();
+    const base = (await repository.load()).preferences;
+    const elsewhere = () => other.save({ collection: 'settings', value: { ...startingPreferences, intervalMinutes: 45 } });
+    const save = saveWithReadHeldWhile(elsewhere, () => repository.save({ collection: 'settings', value: { ...base, ...mine }, base }));
+
+    if (typeof outcome === 'string') {
+      expect(await failureText(save)).toBe(outcome);
+      expect(await stored('settings/preferences')).toEqual({ ...startingPreferences, intervalMinutes: 45 });
+    } else {
+      await save;
+      expect(await stored('settings/preferences')).toEqual({ ...startingPreferences, ...outcome });
+    }
+  });
+});
+
+describe('a form save whose answer was lost after it landed', () => {
+  it('answers success on the second run, as the store holds its own values', async () => {
+    const repository = thisDevice();
+    await repository.save({ collection: 'settings', value: startingPreferences });
+    const base = (await repository.load()).preferences;
+    const wanted = { ...base, intervalMinutes: 30, sound: false };
+
+    const commitsBefore = proxy.count(':commit');
+    proxy.once('loseAnswer', ':commit');
+    await repository.save({ collection: 'settings', value: wanted, base });
+
+    expect(proxy.count(':commit') - commitsBefore).toBeGreaterThanOrEqual(2);
+    expect(await stored('settings/preferences')).toEqual(wanted);
+  });
+});
