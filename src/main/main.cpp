@@ -18,6 +18,7 @@
 #include "google_auth/google_sign_in.h"
 #include "google_sign_in_build_values.h"
 #include "main/app_shell.h"
+#include "main/command_texts.h"
 #include "main/dispatcher.h"
 #include "main/dispatcher_page_channel.h"
 #include "main/handover_message.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         context->identifier, shell.tray_settings(context->product_name, context->default_icon_png));
     if (!tray) leave(stopped("Failed to setup app: " + tray.error()));
     const Status reminders = start_scheduler_thread(scheduler, *clock, dispatcher.events());
-    if (!reminders) leave(stopped("failed to spawn thread: " + reminders.error()));
+    if (!reminders) leave(stopped(thread_spawn_failed_text(reminders.error())));
 
     const int exit_code = desktop->run();
     shell.attach_window(nullptr);
