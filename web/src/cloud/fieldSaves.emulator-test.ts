@@ -1,44 +1,33 @@
-import { deleteApp } from 'firebase/app';
-import { EmailAuthProvider, signInWithCredential } from 'firebase/auth';
 import { doc, getDoc, setLogLevel } from 'firebase/firestore/lite';
-import { afterEach, beforeEach, describe, expect, inject, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userMessageFor } from '../app/userMessage';
 import { defaultPreferences } from '../domain/defaults';
 import { activityChangedSentence, moveChangedSentence, preferencesChangedSentence } from '../domain/failure';
 import type { Activity, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { selectionChangedSentence } from '../domain/validation';
-import { registerAccount } from './account';
 import type { CloudClient } from './cloudClient';
 import { CloudRepository } from './repository';
-import { emulatorClient, freshEmail } from './testing/emulatorClient';
-import { startFaultProxy, type FaultProxy } from './testing/faultProxy';
+import type { FaultProxy } from './testing/faultProxy';
+import { closeTwoDevices, openTwoDevices, type TwoDevices } from './testing/twoDevices';
 
 // One account on two devices. A form on this device was made from what it
 // read; the other device saves before this one does. This device reaches the
 // store through a proxy, so that its requests can also be held while the
 // other device writes.
-const password = 'correct horse battery';
 setLogLevel('silent');
 
+let devices: TwoDevices;
 let proxy: FaultProxy;
 let thisClient: CloudClient;
 let otherClient: CloudClient;
 let uid: string;
 
 beforeEach(async () => {
-  proxy = await startFaultProxy(inject('devCloud').ports.firestore);
-  thisClient = emulatorClient(proxy.port);
-  otherClient = emulatorClient();
-  const email = freshEmail();
-  await registerAccount(thisClient.auth, email, password);
-  await signInWithCredential(otherClient.auth, EmailAuthProvider.credential(email, password));
-  uid = thisClient.auth.currentUser!.uid;
+  devices = await openTwoDevices();
+  ({ proxy, thisClient, otherClient, uid } = devices);
 });
 
-afterEach(async () => {
-  await Promise.all([thisClient, otherClient].map((client) => deleteApp(client.app)));
-  await proxy.close();
-});
+afterEach(() => closeTwoDevices(devices));
 
 const thisDevice = () => new CloudRepository(uid, { db: thisClient.db, deviceId: 'this-device', now: Date.now });
 const otherDevice = () => new CloudRepository(uid, { db: otherClient.db, deviceId: 'other-device', now: Date.now });

@@ -1,45 +1,34 @@
-import { deleteApp } from 'firebase/app';
-import { EmailAuthProvider, signInWithCredential } from 'firebase/auth';
 import { doc, getDoc, setLogLevel } from 'firebase/firestore/lite';
-import { afterEach, beforeEach, describe, expect, inject, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userMessageFor } from '../app/userMessage';
 import { applyDayAction, daySentences, minuteMs, restartCountdown } from '../domain/day';
 import { defaultPreferences } from '../domain/defaults';
 import { activityGoneSentence } from '../domain/failure';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
-import { registerAccount } from './account';
 import { CloudTimeout, cloudTimeoutMs, unconfirmedText, unreachableText } from './cloudFailure';
 import type { CloudClient } from './cloudClient';
 import { CloudRepository } from './repository';
-import { emulatorClient, freshEmail } from './testing/emulatorClient';
-import { startFaultProxy, type Fault, type FaultProxy } from './testing/faultProxy';
+import type { Fault, FaultProxy } from './testing/faultProxy';
+import { closeTwoDevices, openTwoDevices, type TwoDevices } from './testing/twoDevices';
 
 // One account on two devices: this one reaches the document store through a
 // proxy that fails on request, the other one directly.
-const password = 'correct horse battery';
 const shortTimeoutMs = 1500;
 // The library logs every failed request; these tests fail them on purpose.
 setLogLevel('silent');
 
+let devices: TwoDevices;
 let proxy: FaultProxy;
 let thisClient: CloudClient;
 let otherClient: CloudClient;
 let uid: string;
 
 beforeEach(async () => {
-  proxy = await startFaultProxy(inject('devCloud').ports.firestore);
-  thisClient = emulatorClient(proxy.port);
-  otherClient = emulatorClient();
-  const email = freshEmail();
-  await registerAccount(thisClient.auth, email, password);
-  await signInWithCredential(otherClient.auth, EmailAuthProvider.credential(email, password));
-  uid = thisClient.auth.currentUser!.uid;
+  devices = await openTwoDevices();
+  ({ proxy, thisClient, otherClient, uid } = devices);
 });
 
-afterEach(async () => {
-  await Promise.all([thisClient, otherClient].map((client) => deleteApp(client.app)));
-  await proxy.close();
-});
+afterEach(() => closeTwoDevices(devices));
 
 const thisDevice = (timeoutMs = cloudTimeoutMs) => new CloudRepository(uid, { db: thisClient.db, deviceId: 'this-device', now: Date.now, timeoutMs });
 const otherDevice = () => new CloudRepository(uid, { db: otherClient.db, deviceId: 'other-device', now: Date.now });
