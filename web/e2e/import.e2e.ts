@@ -176,9 +176,11 @@ describe('importing a work-timer export in Chromium against the local cloud', ()
     const another = { ...history, workspaces: [{ ...workspace, id: uuidOf(0xbcd) }] };
     let commits = 0;
     let offline = false;
-    // Two slices land; the network goes as the third is sent, and stays away.
+    // Two slices land; the network goes before the third is sent, and stays away.
+    // (Once a slice's commit has been sent, a lost answer could not be confirmed.)
     await page.route(/\/documents\b/, (route) => {
-      if (route.request().url().includes(':commit') && ++commits > 2) offline = true;
+      if (commits >= 2) offline = true;
+      else if (route.request().url().includes(':commit')) commits += 1;
       return offline ? route.abort('connectionrefused') : route.fallback();
     });
     await choose(JSON.stringify(another));
