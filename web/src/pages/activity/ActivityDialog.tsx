@@ -3,7 +3,7 @@ import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellDialogProps } from '../../app/accountWrites';
 import { useFormAsOpened } from '../../app/useFormAsOpened';
-import { EditConflict, withFields } from '../../domain/fieldEdits';
+import { withFields } from '../../domain/fieldEdits';
 import { nextMinuteAt, toLocalInputValue } from '../../app/formatters';
 import { useNow } from '../../app/useNow';
 import type { Activity } from '../../domain/records';
@@ -69,13 +69,8 @@ export function ActivityDialog({ activity, stored: storedNow, busy, errorText, o
           ? repository.updateActivity(withFields(base, entered, changed), base)
           : repository.save({ collection: 'activities', value: entered }));
       } catch (failure) {
-        // Refused: every field but the user's other changes shows what is stored.
-        if (failure instanceof EditConflict) {
-          const names = fieldNames.filter((name) => !changed.includes(name) || failure.fields.includes(name));
-          const rebased = withFields(base, failure.stored, names);
-          setBase(rebased);
-          opened.showStored(names, activityTexts(rebased));
-        }
+        const rebased = opened.rebaseOnConflict(failure, { base, changed, fieldNames, textsOf: activityTexts });
+        if (rebased) setBase(rebased);
         throw failure;
       }
       closeIfShown();

@@ -3,7 +3,7 @@ import { Modal } from '../../app/Modal';
 import { useCloseIfShown } from '../../app/useCloseIfShown';
 import type { ShellDialogProps } from '../../app/accountWrites';
 import { useFormAsOpened } from '../../app/useFormAsOpened';
-import { EditConflict, withFields } from '../../domain/fieldEdits';
+import { withFields } from '../../domain/fieldEdits';
 import type { Exercise } from '../../domain/records';
 import { exerciseSchema } from '../../domain/validation';
 import { AppButton } from '../../ui/AppButton';
@@ -86,13 +86,8 @@ export function MoveDialog({ move, stored, busy, errorText, onClose, repository,
             : { collection: 'exercises', value: { ...move, ...valid } },
         );
       } catch (failure) {
-        // Refused: every field but the user's other changes shows what is stored.
-        if (failure instanceof EditConflict) {
-          const names = fieldNames.filter((name) => !changed.includes(name) || failure.fields.includes(name));
-          const rebased = withFields(base, failure.stored, names);
-          setBase(rebased);
-          opened.showStored(names, moveTexts(rebased));
-        }
+        const rebased = opened.rebaseOnConflict(failure, { base, changed, fieldNames, textsOf: moveTexts });
+        if (rebased) setBase(rebased);
         throw failure;
       }
       closeIfShown();
