@@ -75,21 +75,13 @@ class UnixSingleInstance final : public SingleInstance {
             const Survey survey = survey_of(*sockets);
 
             if (survey.running) {
-                switch (send_handover_to(*survey.running, message, deadline)) {
-                    case HandoverOutcome::read:
-                        return InstanceRole::handed_over;
-                    case HandoverOutcome::unanswered:
-                        return unanswered();
-                    case HandoverOutcome::declined:
-                        return declined();
-                    case HandoverOutcome::busy:
-                    case HandoverOutcome::closed:
-                        // Alive; the next census says whether it is still ours.
-                        kept_waiting = true;
-                        break;
-                    case HandoverOutcome::not_ours:
-                    case HandoverOutcome::refused:
-                        break;  // gone or replaced since the census: look again
+                const HandoverOutcome outcome = send_handover_to(*survey.running, message, deadline);
+                if (auto ended = ended_by(outcome)) return *ended;
+                // Busy or closed: alive, and the next census says whether it is
+                // still ours. Not ours or refused: gone or replaced since the
+                // census, so look again.
+                if (outcome == HandoverOutcome::busy || outcome == HandoverOutcome::closed) {
+                    kept_waiting = true;
                 }
             } else {
                 const auto now = Clock::now();
@@ -175,24 +167,16 @@ class UnixSingleInstance final : public SingleInstance {
                     case BindResult::in_use:
                         break;
                 }
-                switch (send_handover_to(name_, message, deadline)) {
-                    case HandoverOutcome::read:
-                        return InstanceRole::handed_over;
-                    case HandoverOutcome::unanswered:
-                        return unanswered();
-                    case HandoverOutcome::declined:
-                        return declined();
-                    case HandoverOutcome::not_ours:
-                    case HandoverOutcome::busy:
-                        next_slot = true;
-                        continue;
-                    case HandoverOutcome::refused:
-                        // Bound a moment ago and not listening yet, or never.
-                        if (!refused_since) refused_since = Clock::now();
-                        next_slot = Clock::now() - *refused_since >= times_.refused_grace;
-                        break;
-                    case HandoverOutcome::closed:
-                        break;
+                const HandoverOutcome outcome = send_handover_to(name_, message, deadline);
+                if (auto ended = ended_by(outcome)) return *ended;
+                if (outcome == HandoverOutcome::not_ours || outcome == HandoverOutcome::busy) {
+                    next_slot = true;
+                    continue;
+                }
+                if (outcome == HandoverOutcome::refused) {
+                    // Bound a moment ago and not listening yet, or never.
+                    if (!refused_since) refused_since = Clock::now();
+                    next_slot = Clock::now() - *refused_since >= times_.refused_grace;
                 }
                 if (Clock::now() + retry_pause >= deadline) return unanswered();
                 if (!next_slot) pause();
@@ -229,6 +213,24 @@ class UnixSingleInstance final : public SingleInstance {
     }
 
     void say(const std::string& text) { report_ << text << std::endl; }
+
+    // The outcomes that end a launch's claim, whichever way it found the instance.
+    std::optional<InstanceRole> ended_by(HandoverOutcome outcome) {
+        switch (outcome) {
+            case HandoverOutcome::read:
+                return InstanceRole::handed_over;
+            case HandoverOutcome::unanswered:
+                return unanswered();
+            case HandoverOutcome::declined:
+                return declined();
+            case HandoverOutcome::busy:
+            case HandoverOutcome::closed:
+            case HandoverOutcome::not_ours:
+            case HandoverOutcome::refused:
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
 
     InstanceRole unanswered() {
         say("Kinetta is already running but does not answer: this launch ends without starting "
