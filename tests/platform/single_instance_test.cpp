@@ -278,18 +278,17 @@ TEST(SingleInstance, AClaimThatCannotBeMadeSoundIsSaidOnStandardError) {
     const InstanceNames names = fresh_names();
     Launch launch(names);
     EXPECT_EQ(claim_without_descriptors(launch), InstanceRole::alone);
-    EXPECT_TRUE(launch.report.str().starts_with("Kinetta cannot claim its single-instance socket @" +
-                                                first_name(names) + " ("))
+    EXPECT_TRUE(launch.report.str().starts_with(
+        "Kinetta cannot claim its single-instance socket @" + first_name(names) + " ("))
         << launch.report.str();
     EXPECT_TRUE(launch.report.str().ends_with("): another instance may start beside this one\n"))
         << launch.report.str();
 }
 
-bool listens_as_ours(const InstanceNames& names) {
+// Whether the kernel's census shows a socket that `matches`.
+bool census_shows(const std::function<bool(const AbstractSocket&)>& matches) {
     const auto sockets = abstract_sockets_from_kernel();
-    return sockets && std::any_of(sockets->begin(), sockets->end(), [&](const AbstractSocket& s) {
-               return s.owner == ::getuid() && s.listening && names.rank(s.name).has_value();
-           });
+    return sockets && std::any_of(sockets->begin(), sockets->end(), matches);
 }
 
 AbstractSocketCensus no_census() {
@@ -308,7 +307,12 @@ TEST(SingleInstance, AnInstanceWithoutANameKeepsTryingUntilLaterLaunchesReachIt)
         Launch alone(names, HandoverLimits{}, times, looks);
         ASSERT_EQ(claim_without_descriptors(alone), InstanceRole::alone);
         alone.receive();
-        ASSERT_TRUE(turn_until([&] { return listens_as_ours(names); }));
+        ASSERT_TRUE(turn_until([&] {
+            return census_shows([&](const AbstractSocket& socket) {
+                return socket.owner == ::getuid() && socket.listening &&
+                       names.rank(socket.name).has_value();
+            });
+        }));
         expect_hand_over(alone, names, "once it holds a name", looks);
     }
 }
@@ -931,12 +935,6 @@ TEST(SingleInstanceWithoutCensus, AnotherUsersNamesCostOneGraceAndSplitNoLaunche
     }
 }
 
-bool held_by_anyone(const std::string& name) {
-    const auto sockets = abstract_sockets_from_kernel();
-    return sockets && std::any_of(sockets->begin(), sockets->end(),
-                                  [&](const AbstractSocket& socket) { return socket.name == name; });
-}
-
 // Without a census a full queue shows nobody's socket: launches hold the next
 // name while they wait on it, and once this user's flooded instance takes
 // connections again they hand over to it rather than start beside it.
@@ -954,11 +952,15 @@ TEST(SingleInstanceWithoutCensus, LaunchesWaitOnAFloodedInstanceRatherThanStartB
 
     // The flood ends once a launch holds the next name.
     LaunchesAtOnce launches(names, 3, {}, no_census(), [&] {
-        if (socket.valid() && held_by_anyone(names.slot(2))) running.listen_on(std::move(socket));
+        const auto next_name_held = [&](const AbstractSocket& held) {
+            return held.name == names.slot(2);
+        };
+        if (socket.valid() && census_shows(next_name_held)) running.listen_on(std::move(socket));
     });
     for (std::size_t i = 0; i < launches.roles.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(launches.roles[i], InstanceRole::handed_over) << launches.launches[i]->report.str();
+        EXPECT_EQ(launches.roles[i], InstanceRole::handed_over)
+            << launches.launches[i]->report.str();
     }
     turn_until_idle();
     EXPECT_EQ(received.size(), 3u);

@@ -255,8 +255,8 @@ class UnixSingleInstance final : public SingleInstance {
                     }
                     if (bound == BindResult::bound) break;
                 }
-                const Next next = next_after(send_handover_to(name, message, attempt.deadline),
-                                             Holder::unknown);
+                const Next next =
+                    next_after(send_handover_to(name, message, attempt.deadline), Holder::unknown);
                 if (auto ended = ended_by(next, attempt)) return *ended;
                 if (next == Next::again) {
                     socket_.reset();  // meet at that one
