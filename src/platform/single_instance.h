@@ -1,6 +1,6 @@
 #pragma once
-// One running instance per user: the first holds a lock and receives the
-// hand-over messages of later launches.
+// One running instance per user: the first holds a name that later launches
+// find, and receives their hand-over messages.
 
 #include <cstddef>
 #include <functional>
@@ -14,20 +14,24 @@ inline constexpr unsigned handover_tag = 1542;
 inline constexpr std::size_t handover_max_bytes = 8 * 1024 * 1024;
 
 enum class InstanceRole {
-    first,        // this process holds the lock and receives hand-overs
+    first,        // this process holds the name and receives hand-overs
     handed_over,  // another instance runs and read the message
-    unanswered,   // another instance runs but did not answer (said on standard error)
+    unanswered,   // an instance of this user's was reached but did not answer (said on
+                  // standard error)
     declined,     // another instance runs and turned the message down (said on standard error)
-    alone,        // no sound claim could be made (said on standard error): runs on its own
+    alone,        // no name could be claimed (said on standard error): runs on its own and
+                  // keeps trying to claim one
 };
 
 class SingleInstance {
   public:
     virtual ~SingleInstance() = default;
     // Becomes the first instance, or sends `message` (tagged 1542) to the
-    // running one, waiting at most 10,000 ms for it to answer.
+    // running one, waiting for it to answer no longer than the claim's answer
+    // wait (10,000 ms unless told otherwise).
     virtual InstanceRole claim(const std::string& message) = 0;
-    // First instance: every received message is passed on, on the main loop.
+    // First instance, or one running alone once it claims a name: every
+    // received message is passed on, on the main loop.
     virtual void on_message(std::function<void(std::string data)> receiver) = 0;
 };
 

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -80,10 +81,12 @@ struct Launch {
 
     InstanceRole claim(const std::string& message = "launch") {
         const InstanceRole role = instance->claim(message);
-        if (role == InstanceRole::first || role == InstanceRole::alone) {
-            instance->on_message([this](std::string data) { received.push_back(std::move(data)); });
-        }
+        if (role == InstanceRole::first || role == InstanceRole::alone) receive();
         return role;
+    }
+
+    void receive() {
+        instance->on_message([this](std::string data) { received.push_back(std::move(data)); });
     }
 
     std::ostringstream report;
@@ -100,8 +103,9 @@ InstanceRole claim_while_turning(Launch& launch, const std::string& message) {
 }
 
 // A second launch hands over, and the first receives exactly its message.
-void expect_hand_over(Launch& first, const InstanceNames& names, const std::string& message) {
-    Launch second(names);
+void expect_hand_over(Launch& first, const InstanceNames& names, const std::string& message,
+                      const AbstractSocketCensus& census = abstract_sockets_from_kernel) {
+    Launch second(names, HandoverLimits{}, ClaimTimes{}, census);
     ASSERT_EQ(claim_while_turning(second, message), InstanceRole::handed_over)
         << second.report.str();
     ASSERT_FALSE(first.received.empty());
@@ -249,34 +253,68 @@ TEST(SingleInstance, LaunchesThatGetNoAnswerEndWithoutStartingAnotherInstance) {
     EXPECT_EQ(first.received.back(), "stopped 4");
 }
 
+// Claims while every descriptor is taken, so that no socket can be made.
+InstanceRole claim_without_descriptors(Launch& launch) {
+    rlimit saved{};
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<UniqueFd> filler;
+    rlimit lowered = saved;
+    lowered.rlim_cur = 64;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    while (true) {
+        UniqueFd spare(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!spare.valid()) break;
+        filler.push_back(std::move(spare));
+    }
+    const InstanceRole role = launch.instance->claim("launch");
+    filler.clear();
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    return role;
+}
+
 // No socket can be made (out of descriptors): the launch runs on its own
 // and says so.
 TEST(SingleInstance, AClaimThatCannotBeMadeSoundIsSaidOnStandardError) {
     const InstanceNames names = fresh_names();
     Launch launch(names);
-    InstanceRole role;
-    {
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        std::vector<UniqueFd> filler;
-        rlimit lowered = saved;
-        lowered.rlim_cur = 64;
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        while (true) {
-            UniqueFd spare(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-            if (!spare.valid()) break;
-            filler.push_back(std::move(spare));
-        }
-        role = launch.instance->claim("launch");
-        filler.clear();
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-    }
-    EXPECT_EQ(role, InstanceRole::alone);
-    EXPECT_TRUE(launch.report.str().starts_with("Kinetta cannot claim its single-instance socket @" +
-                                                first_name(names) + " ("))
+    EXPECT_EQ(claim_without_descriptors(launch), InstanceRole::alone);
+    EXPECT_TRUE(launch.report.str().starts_with(
+        "Kinetta cannot claim its single-instance socket @" + first_name(names) + " ("))
         << launch.report.str();
     EXPECT_TRUE(launch.report.str().ends_with("): another instance may start beside this one\n"))
         << launch.report.str();
+}
+
+// Whether the kernel's census shows a socket that `matches`.
+bool census_shows(const std::function<bool(const AbstractSocket&)>& matches) {
+    const auto sockets = abstract_sockets_from_kernel();
+    return sockets && std::any_of(sockets->begin(), sockets->end(), matches);
+}
+
+AbstractSocketCensus no_census() {
+    return [] { return std::optional<std::vector<AbstractSocket>>(); };
+}
+
+// An instance that had to run without a name keeps trying on its main loop,
+// and once it holds one later launches reach it rather than start beside it.
+TEST(SingleInstance, AnInstanceWithoutANameKeepsTryingUntilLaterLaunchesReachIt) {
+    for (const bool census : {true, false}) {
+        SCOPED_TRACE(census ? "with the kernel's census" : "without a census");
+        const AbstractSocketCensus looks = census ? abstract_sockets_from_kernel : no_census();
+        const InstanceNames names = fresh_names();
+        ClaimTimes times;
+        times.retry_alone = 10ms;
+        Launch alone(names, HandoverLimits{}, times, looks);
+        ASSERT_EQ(claim_without_descriptors(alone), InstanceRole::alone);
+        alone.receive();
+        ASSERT_TRUE(turn_until([&] {
+            return census_shows([&](const AbstractSocket& socket) {
+                return socket.owner == ::getuid() && socket.listening &&
+                       names.rank(socket.name).has_value();
+            });
+        }));
+        expect_hand_over(alone, names, "once it holds a name", looks);
+    }
 }
 
 // A name of this user's own that is bound and never listened on (a stuck
@@ -525,21 +563,30 @@ constexpr uid_t kAnotherUser = 65534;  // nobody
 bool can_be_another_user() { return ::getuid() == 0; }
 
 // Runs `body` in a child process as kAnotherUser; what it writes to the
-// descriptor it is given comes out of `from_child`. The child is ended with
-// the object. Only system calls in `body`: the child of a threaded process.
+// descriptor it is given comes out of `next_byte`, and what `send` sends
+// comes in on the other. The child is ended with the object. Only system
+// calls in `body`: the child of a threaded process.
 class AnotherUsersProcess {
   public:
-    explicit AnotherUsersProcess(const std::function<void(int to_parent)>& body) {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return;
-        from_child_ = UniqueFd(ends[0]);
+    explicit AnotherUsersProcess(const std::function<void(int from_parent, int to_parent)>& body) {
+        int up[2];
+        int down[2];
+        if (::pipe2(up, O_CLOEXEC) != 0) return;
+        if (::pipe2(down, O_CLOEXEC) != 0) {
+            ::close(up[0]);
+            ::close(up[1]);
+            return;
+        }
+        from_child_ = UniqueFd(up[0]);
+        to_child_ = UniqueFd(down[1]);
         pid_ = ::fork();
         if (pid_ == 0) {
             if (::setgid(kAnotherUser) != 0 || ::setuid(kAnotherUser) != 0) ::_exit(2);
-            body(ends[1]);
+            body(down[0], up[1]);
             ::_exit(0);
         }
-        ::close(ends[1]);
+        ::close(up[1]);
+        ::close(down[0]);
     }
     ~AnotherUsersProcess() {
         if (pid_ <= 0) return;
@@ -559,9 +606,14 @@ class AnotherUsersProcess {
         return byte;
     }
 
+    bool send(const void* bytes, std::size_t size) {
+        return ::write(to_child_.get(), bytes, size) == static_cast<ssize_t>(size);
+    }
+
   private:
     pid_t pid_ = -1;
     UniqueFd from_child_;
+    UniqueFd to_child_;
 };
 
 // How another user's process holds names of ours.
@@ -585,14 +637,14 @@ const char* squat_name(Squat squat) {
 
 // Another user's process that holds every one of `names` as `squat` says.
 std::unique_ptr<AnotherUsersProcess> squatter(const std::vector<std::string>& names, Squat squat) {
-    constexpr std::size_t most = 16;
+    constexpr std::size_t most = 80;
     EXPECT_LE(names.size(), most);
     std::array<sockaddr_un, most> addresses{};
     std::array<socklen_t, most> lengths{};
     const std::size_t count = std::min(names.size(), most);
     for (std::size_t i = 0; i < count; ++i) addresses[i] = address_of(names[i], lengths[i]);
 
-    auto holder = std::make_unique<AnotherUsersProcess>([&, squat, count](int to_parent) {
+    auto holder = std::make_unique<AnotherUsersProcess>([&, squat, count](int, int to_parent) {
         std::array<pollfd, most> held{};
         bool holding = true;
         for (std::size_t i = 0; i < count && holding; ++i) {
@@ -639,15 +691,12 @@ std::vector<std::string> slots(const InstanceNames& names, std::uint32_t from, s
     return found;
 }
 
-AbstractSocketCensus no_census() {
-    return [] { return std::optional<std::vector<AbstractSocket>>(); };
-}
-
 // Launches started at once, while this thread's loop turns for whichever of
 // them becomes the first instance.
 struct LaunchesAtOnce {
     LaunchesAtOnce(const InstanceNames& names, int count, ClaimTimes times = {},
-                   const AbstractSocketCensus& census = abstract_sockets_from_kernel) {
+                   const AbstractSocketCensus& census = abstract_sockets_from_kernel,
+                   const std::function<void()>& meanwhile = {}) {
         std::vector<std::future<InstanceRole>> claims;
         for (int i = 0; i < count; ++i) {
             launches.push_back(std::make_unique<Launch>(names, HandoverLimits{}, times, census));
@@ -656,6 +705,7 @@ struct LaunchesAtOnce {
             }));
         }
         EXPECT_TRUE(turn_until([&] {
+            if (meanwhile) meanwhile();
             return std::all_of(claims.begin(), claims.end(), [](const auto& claim) {
                 return claim.wait_for(0s) == std::future_status::ready;
             });
@@ -800,6 +850,122 @@ TEST(SingleInstanceSquatters, TheNamesOfAnInstanceThatEndedAreTakenAndLaunchesSt
     }
 }
 
+// Another user's process that binds each name it is sent at once, and
+// answers once it holds it: the other user racing launches for names.
+class Racer {
+  public:
+    Racer()
+        : process_([](int from_parent, int to_parent) {
+              struct {
+                  sockaddr_un address;
+                  socklen_t length;
+              } name{};
+              while (::read(from_parent, &name, sizeof name) == sizeof name) {
+                  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                  const auto* address = reinterpret_cast<const sockaddr*>(&name.address);
+                  const char said = ::bind(socket, address, name.length) == 0 ? 'h' : 'x';
+                  if (::write(to_parent, &said, 1) != 1) return;
+              }
+          }) {}
+
+    // Returns once the other user holds `name`.
+    void take(const std::string& name) {
+        struct {
+            sockaddr_un address;
+            socklen_t length;
+        } sent{};
+        sent.address = address_of(name, sent.length);
+        ASSERT_TRUE(process_.send(&sent, sizeof sent));
+        EXPECT_EQ(process_.next_byte(), 'h') << name;
+    }
+
+  private:
+    AnotherUsersProcess process_;
+};
+
+std::string lowest_free(const InstanceNames& names, const std::vector<AbstractSocket>& sockets) {
+    std::set<std::string> held;
+    for (const AbstractSocket& socket : sockets) held.insert(socket.name);
+    std::uint32_t slot = 1;
+    while (held.count(names.slot(slot)) != 0) ++slot;
+    return names.slot(slot);
+}
+
+// The measured case: another user holds the first names and, each time a
+// launch has looked, takes the lowest free one before the launch can bind
+// it. The launch still claims a name of its own, and a later launch reaches
+// it: one instance.
+TEST(SingleInstanceSquatters, ALaunchRacedForEveryLowestFreeNameStillMakesOneInstance) {
+    if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
+    const InstanceNames names = fresh_names();
+    const auto holder = squatter(slots(names, 1, 16), Squat::bound_only);
+    auto racer = std::make_shared<Racer>();
+    ClaimTimes times;
+    times.answer_wait = 1s;
+    Launch first(names, HandoverLimits{}, times, [names, racer] {
+        auto sockets = abstract_sockets_from_kernel();
+        if (sockets) racer->take(lowest_free(names, *sockets));
+        return sockets;
+    });
+    ASSERT_EQ(first.claim(), InstanceRole::first) << first.report.str();
+    EXPECT_EQ(first.report.str(), "");
+    expect_hand_over(first, names, "after the race");
+}
+
+// Without a census, names another user holds cost a launch no more than one
+// grace however many there are, and never end it as "already running" nor
+// alone: launches at once make one instance, which a later launch reaches.
+TEST(SingleInstanceWithoutCensus, AnotherUsersNamesCostOneGraceAndSplitNoLaunches) {
+    if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
+    struct Case {
+        Squat squat;
+        std::uint32_t count;
+    };
+    // More names bound and never listened on than the answer wait has graces.
+    ClaimTimes times = short_grace();
+    times.answer_wait = 1s;
+    for (const Case& c : {Case{Squat::bound_only, 15}, Case{Squat::answering, 70}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " names " + squat_name(c.squat));
+        const InstanceNames names = fresh_names();
+        const auto holder = squatter(slots(names, 1, c.count), c.squat);
+        LaunchesAtOnce launches(names, 3, times, no_census());
+        if (Launch* first = launches.one_instance()) {
+            expect_hand_over(*first, names, "later", no_census());
+        }
+    }
+}
+
+// Without a census a full queue shows nobody's socket: launches hold the next
+// name while they wait on it, and once this user's flooded instance takes
+// connections again they hand over to it rather than start beside it.
+TEST(SingleInstanceWithoutCensus, LaunchesWaitOnAFloodedInstanceRatherThanStartBesideIt) {
+    const InstanceNames names = fresh_names();
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    socklen_t length = 0;
+    const sockaddr_un address = address_of(names.slot(1), length);
+    ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
+    // A queue of 0, which one connection fills.
+    ASSERT_EQ(::listen(socket.get(), 0), 0);
+    const UniqueFd flood = connect_to(names.slot(1));
+    std::vector<std::string> received;
+    HandoverListener running([&](std::string data) { received.push_back(std::move(data)); });
+
+    // The flood ends once a launch holds the next name.
+    LaunchesAtOnce launches(names, 3, {}, no_census(), [&] {
+        const auto next_name_held = [&](const AbstractSocket& held) {
+            return held.name == names.slot(2);
+        };
+        if (socket.valid() && census_shows(next_name_held)) running.listen_on(std::move(socket));
+    });
+    for (std::size_t i = 0; i < launches.roles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(launches.roles[i], InstanceRole::handed_over)
+            << launches.launches[i]->report.str();
+    }
+    turn_until_idle();
+    EXPECT_EQ(received.size(), 3u);
+}
+
 // An instance never takes a message from another user.
 TEST(SingleInstancePeers, TheInstanceRefusesASenderOfAnotherUser) {
     if (!can_be_another_user()) GTEST_SKIP() << "needs root to run a process as another user";
@@ -809,7 +975,7 @@ TEST(SingleInstancePeers, TheInstanceRefusesASenderOfAnotherUser) {
     socklen_t length = 0;
     const sockaddr_un address = address_of(first_name(names), length);
     const std::string frame = handover_frame("from another user");
-    AnotherUsersProcess sender([&address, length, &frame](int to_parent) {
+    AnotherUsersProcess sender([&address, length, &frame](int, int to_parent) {
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         char said = 'x';
         if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&

@@ -4,6 +4,7 @@
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 namespace kinetta {
 namespace {
 
-constexpr int listening_state = 10;  // TCP_LISTEN, as the kernel reports it
 constexpr std::size_t reply_buffer_bytes = 64 * 1024;
 
 struct Request {
@@ -50,7 +50,8 @@ bool read_entry(const nlmsghdr* message, std::vector<AbstractSocket>& found) {
     const auto* entry = static_cast<const unix_diag_msg*>(NLMSG_DATA(message));
     AbstractSocket socket;
     socket.inode = entry->udiag_ino;
-    socket.listening = entry->udiag_state == listening_state;
+    // Unix sockets report their state in the TCP states' numbers.
+    socket.listening = entry->udiag_state == TCP_LISTEN;
     bool named = false;
     bool owned = false;
     int left = static_cast<int>(message->nlmsg_len - NLMSG_LENGTH(sizeof *entry));

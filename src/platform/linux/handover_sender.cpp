@@ -89,8 +89,7 @@ HandoverOutcome send_handover(const sockaddr_un& address, socklen_t address_leng
     // Without blocking: a connection that cannot be made at once would not
     // show whose socket it is.
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    // The address is held, so an instance is there, out of reach.
-    if (!fd.valid()) return HandoverOutcome::unanswered;
+    if (!fd.valid()) return HandoverOutcome::no_socket;
     if (Step ended = connect_to(fd.get(), address, address_length)) return *ended;
     if (Step ended = send_frame(fd.get(), handover_frame(data), deadline)) return *ended;
     return await_answer(fd.get(), deadline);

@@ -11,12 +11,13 @@ namespace kinetta {
 
 enum class HandoverOutcome {
     read,        // the running instance answered that it read the message
-    unanswered,  // connected, or waiting to, but no answer came by the deadline
+    unanswered,  // connected to this user's socket, but no answer came by the deadline
     refused,     // nothing listens at the address
     not_ours,    // the socket there is another user's
     declined,    // the running instance turned the message down: final
     closed,      // the connection ended without an answer: worth another try
-    busy,        // the holder's queue is full: nothing was sent
+    busy,        // the holder's queue is full: nothing was sent, nor is it known whose
+    no_socket,   // no socket could be made to reach it (out of descriptors)
 };
 
 // Connects to the running instance at `address`, sends one frame with

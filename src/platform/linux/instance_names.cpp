@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t longest_identifier = 40;
 constexpr std::string_view slot_mark = "-n";
 constexpr std::size_t earlier_key_digits = 32;
-constexpr std::size_t most_slot_digits = 9;
+constexpr std::size_t most_slot_digits = 9;  // as many as last_slot has
 
 // FNV-1a: stable from one build to the next, unlike std::hash.
 std::uint64_t name_hash(std::string_view text) {

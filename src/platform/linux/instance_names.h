@@ -19,7 +19,10 @@ class InstanceNames {
     // Launches with different `scope`s (test runs side by side) never meet.
     InstanceNames(std::string_view identifier, uid_t uid, std::string_view scope = {});
 
-    // Name `slot` (1, 2, …) of the series; always fits a socket address.
+    // The highest slot: slots go up to nine digits.
+    static constexpr std::uint32_t last_slot = 999'999'999;
+
+    // Name `slot` (1 to last_slot) of the series; always fits a socket address.
     std::string slot(std::uint32_t number) const;
 
     // Where `name` stands among this user's names: its slot, 0 for a name

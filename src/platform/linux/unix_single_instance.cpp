@@ -1,5 +1,7 @@
 #include "platform/linux/unix_single_instance.h"
 
+#include <glib.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,8 +28,11 @@ using Clock = std::chrono::steady_clock;
 
 // Between looks at names whose holders are not ready for us yet.
 constexpr auto retry_pause = std::chrono::milliseconds(50);
-// Without a census: how far down the series a launch goes.
-constexpr std::uint32_t slots_tried_in_order = 64;
+// An instance without a name tries to claim one at most this seldom.
+constexpr auto longest_retry_alone = std::chrono::milliseconds(60'000);
+// Without a census, how far down the series an instance without a name
+// looks on each try: a try must not hold up its main loop for long.
+constexpr std::uint32_t slots_tried_quietly = 1024;
 
 struct AbstractAddress {
     sockaddr_un address{};
@@ -46,6 +51,56 @@ AbstractAddress abstract_address(const std::string& name) {
 
 enum class BindResult { bound, in_use, failed };
 
+// What is known of a name's holder before anything is sent to it.
+enum class Holder { ours, unknown };
+
+// What one hand-over means to the claim, the same whichever way the name
+// was found.
+enum class Next {
+    handed_over,
+    declined,
+    unanswered,
+    no_socket,
+    again,      // an instance of this user's is there and alive: try it again
+    pass_over,  // another user's
+    wait,       // takes no connection and is not known to be ours: wait out the grace
+};
+
+Next next_after(HandoverOutcome outcome, Holder holder) {
+    switch (outcome) {
+        case HandoverOutcome::read:
+            return Next::handed_over;
+        case HandoverOutcome::declined:
+            return Next::declined;
+        // Said only once a socket of this user's took the connection.
+        case HandoverOutcome::unanswered:
+            return Next::unanswered;
+        case HandoverOutcome::no_socket:
+            return Next::no_socket;
+        case HandoverOutcome::closed:
+            return Next::again;
+        case HandoverOutcome::not_ours:
+            return Next::pass_over;
+        // A full queue shows nobody's socket: only the census can tell it is ours.
+        case HandoverOutcome::busy:
+            return holder == Holder::ours ? Next::again : Next::wait;
+        // Nothing listens: a launch between binding and listening, or a name
+        // held and never listened on.
+        case HandoverOutcome::refused:
+            return Next::wait;
+    }
+    return Next::wait;
+}
+
+// What one claim has learnt so far.
+struct Attempt {
+    Clock::time_point deadline;
+    // A socket shown to be this user's took the connection, or queued it.
+    bool reached_ours = false;
+    std::map<std::string, Clock::time_point> waiting_since;  // names that took no connection
+    std::set<std::string> passed_over;  // without a census: another's, or waited out
+};
+
 // What one census says of this user's names.
 struct Survey {
     std::optional<std::string> running;   // a socket of ours that listens
@@ -63,41 +118,40 @@ class UnixSingleInstance final : public SingleInstance {
           times_(times),
           report_(report),
           jitter_(static_cast<unsigned>(::getpid()) ^
-                  static_cast<unsigned>(Clock::now().time_since_epoch().count())) {}
+                  static_cast<unsigned>(Clock::now().time_since_epoch().count())),
+          next_retry_(times.retry_alone) {}
+
+    ~UnixSingleInstance() override {
+        if (retry_source_ != 0) g_source_remove(retry_source_);
+    }
 
     InstanceRole claim(const std::string& message) override {
-        const auto deadline = Clock::now() + times_.answer_wait;
-        std::map<std::string, Clock::time_point> not_listening_since;
-        bool kept_waiting = false;  // on a running instance of ours
+        Attempt attempt;
+        attempt.deadline = Clock::now() + times_.answer_wait;
+        std::optional<std::string> lost;  // bound by someone between a census and our bind
+        bool contested = false;           // another user takes the lowest free names
         while (true) {
             auto sockets = census_ ? census_() : std::nullopt;
-            if (!sockets) return claim_in_order(message, deadline);
+            if (!sockets) return claim_in_order(message, attempt);
             const Survey survey = survey_of(*sockets);
+            if (lost && survey.held_by_others.count(*lost) != 0) contested = true;
+            lost.reset();
 
             if (survey.running) {
-                const HandoverOutcome outcome = send_handover_to(*survey.running, message, deadline);
-                if (auto ended = ended_by(outcome)) return *ended;
-                // Busy or closed: alive, and the next census says whether it is
-                // still ours. Not ours or refused: gone or replaced since the
-                // census, so look again.
-                if (outcome == HandoverOutcome::busy || outcome == HandoverOutcome::closed) {
-                    kept_waiting = true;
+                const HandoverOutcome outcome =
+                    send_handover_to(*survey.running, message, attempt.deadline);
+                if (auto ended = ended_by(next_after(outcome, Holder::ours), attempt)) {
+                    return *ended;
                 }
             } else {
-                const auto now = Clock::now();
-                std::set<std::string> passed_over = survey.held_by_others;
-                for (const auto& name : survey.held_not_listening) {
-                    const auto since = not_listening_since.try_emplace(name, now).first->second;
-                    if (now - since >= times_.refused_grace) passed_over.insert(name);
-                }
-                std::uint32_t slot = 1;
-                while (passed_over.count(names_.slot(slot)) != 0) ++slot;
-                name_ = names_.slot(slot);
+                // A name the other user cannot foresee once it races us for the lowest.
+                name_ = contested ? unforeseeable_name() : lowest_name_left(survey, attempt);
                 switch (bind_and_listen()) {
                     case BindResult::failed:
                         return cannot_claim(os_error(bind_error_).message);
                     case BindResult::in_use:
-                        break;  // the next census says by whom
+                        lost = name_;  // the next census says by whom
+                        break;
                     case BindResult::bound:
                         if (!another_of_ours_listens()) return InstanceRole::first;
                         // Launches at once that each missed the other: give
@@ -106,16 +160,18 @@ class UnixSingleInstance final : public SingleInstance {
                         break;
                 }
             }
-            if (Clock::now() + retry_pause >= deadline) {
-                return kept_waiting ? unanswered() : cannot_claim("no name of its own stays free");
-            }
+            if (Clock::now() + retry_pause >= attempt.deadline) return out_of_time(attempt);
             pause();
         }
     }
 
     void on_message(std::function<void(std::string)> receiver) override {
         listener_.emplace(std::move(receiver), limits_);
-        if (socket_.valid()) listener_->listen_on(std::move(socket_));
+        if (socket_.valid()) {
+            listener_->listen_on(std::move(socket_));
+        } else {
+            try_again_later();
+        }
     }
 
   private:
@@ -137,6 +193,32 @@ class UnixSingleInstance final : public SingleInstance {
         return survey;
     }
 
+    // The lowest name held by no other user, nor by a socket of ours that
+    // has been waited on for the grace without listening.
+    std::string lowest_name_left(const Survey& survey, Attempt& attempt) {
+        std::set<std::string> passed_over = survey.held_by_others;
+        for (const auto& name : survey.held_not_listening) {
+            if (waited_out(attempt, name)) passed_over.insert(name);
+        }
+        std::uint32_t slot = 1;
+        while (passed_over.count(names_.slot(slot)) != 0) ++slot;
+        return names_.slot(slot);
+    }
+
+    std::string unforeseeable_name() {
+        std::uint32_t drawn = 0;
+        if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) != sizeof drawn) drawn = jitter_();
+        return names_.slot(1 + drawn % InstanceNames::last_slot);
+    }
+
+    // True once `name` has taken no connection for the grace, counted from
+    // the first time this claim found it so.
+    bool waited_out(Attempt& attempt, const std::string& name) const {
+        const auto now = Clock::now();
+        const auto since = attempt.waiting_since.try_emplace(name, now).first->second;
+        return now - since >= times_.refused_grace;
+    }
+
     // True when the census shows a listening socket of ours besides the one
     // just claimed.
     bool another_of_ours_listens() {
@@ -151,38 +233,83 @@ class UnixSingleInstance final : public SingleInstance {
         });
     }
 
-    // A kernel without a census: down the series, passing over every name
-    // whose holder cannot be shown to be this user.
-    InstanceRole claim_in_order(const std::string& message, Clock::time_point deadline) {
-        for (std::uint32_t slot = 1; slot <= slots_tried_in_order; ++slot) {
-            name_ = names_.slot(slot);
-            std::optional<Clock::time_point> refused_since;
-            bool next_slot = false;
-            while (!next_slot) {
-                switch (bind_and_listen()) {
-                    case BindResult::bound:
-                        return InstanceRole::first;
-                    case BindResult::failed:
+    // Without a census: down the series from its first name, handing over to
+    // the first holder that shows itself to be this user's and passing over
+    // those shown to be another's. The first free name is bound at once but
+    // kept as the claim only when every name before it has shown whose it is
+    // or has taken no connection for the grace, all waited on together: until
+    // then one of them may be a launch between binding and listening, and the
+    // claim gives way to it.
+    InstanceRole claim_in_order(const std::string& message, Attempt& attempt) {
+        while (true) {
+            bool waiting = false;  // on a name before ours
+            for (std::uint32_t slot = 1; slot <= InstanceNames::last_slot; ++slot) {
+                const std::string name = names_.slot(slot);
+                if (socket_.valid() && name == name_) break;
+                if (attempt.passed_over.count(name) != 0) continue;
+                if (!socket_.valid()) {
+                    name_ = name;
+                    const BindResult bound = bind_and_listen();
+                    if (bound == BindResult::failed) {
                         return cannot_claim(os_error(bind_error_).message);
-                    case BindResult::in_use:
-                        break;
+                    }
+                    if (bound == BindResult::bound) break;
                 }
-                const HandoverOutcome outcome = send_handover_to(name_, message, deadline);
-                if (auto ended = ended_by(outcome)) return *ended;
-                if (outcome == HandoverOutcome::not_ours || outcome == HandoverOutcome::busy) {
-                    next_slot = true;
-                    continue;
+                const Next next =
+                    next_after(send_handover_to(name, message, attempt.deadline), Holder::unknown);
+                if (auto ended = ended_by(next, attempt)) return *ended;
+                if (next == Next::again) {
+                    socket_.reset();  // meet at that one
+                    waiting = true;
+                    break;
                 }
-                if (outcome == HandoverOutcome::refused) {
-                    // Bound a moment ago and not listening yet, or never.
-                    if (!refused_since) refused_since = Clock::now();
-                    next_slot = Clock::now() - *refused_since >= times_.refused_grace;
+                if (next == Next::pass_over || waited_out(attempt, name)) {
+                    attempt.passed_over.insert(name);
+                } else {
+                    waiting = true;
                 }
-                if (Clock::now() + retry_pause >= deadline) return unanswered();
-                if (!next_slot) pause();
+                if (Clock::now() >= attempt.deadline) return out_of_time(attempt);
             }
+            if (socket_.valid() && !waiting) return InstanceRole::first;
+            if (Clock::now() + retry_pause >= attempt.deadline) return out_of_time(attempt);
+            pause();
         }
-        return cannot_claim("every name it tried is held by something else");
+    }
+
+    // An instance without a name, on its main loop: claims one without
+    // waiting on anyone, unless an instance of this user's already listens.
+    bool claim_quietly() {
+        if (const auto sockets = census_ ? census_() : std::nullopt) {
+            if (survey_of(*sockets).running) return false;
+            name_ = unforeseeable_name();
+            if (bind_and_listen() != BindResult::bound) return false;
+            if (!another_of_ours_listens()) return true;
+            socket_.reset();
+            return false;
+        }
+        for (std::uint32_t slot = 1; slot <= slots_tried_quietly; ++slot) {
+            name_ = names_.slot(slot);
+            const BindResult bound = bind_and_listen();
+            if (bound != BindResult::in_use) return bound == BindResult::bound;
+        }
+        return false;
+    }
+
+    void try_again_later() {
+        retry_source_ = g_timeout_add(static_cast<guint>(next_retry_.count()), on_retry, this);
+    }
+
+    static gboolean on_retry(gpointer data) {
+        auto* self = static_cast<UnixSingleInstance*>(data);
+        self->retry_source_ = 0;
+        if (self->claim_quietly()) {
+            self->listener_->listen_on(std::move(self->socket_));
+        } else {
+            // Less and less often: the program may run like this all day.
+            self->next_retry_ = std::min(self->next_retry_ * 2, longest_retry_alone);
+            self->try_again_later();
+        }
+        return G_SOURCE_REMOVE;
     }
 
     BindResult bind_and_listen() {
@@ -214,31 +341,46 @@ class UnixSingleInstance final : public SingleInstance {
 
     void say(const std::string& text) { report_ << text << std::endl; }
 
-    // The outcomes that end a launch's claim, whichever way it found the instance.
-    std::optional<InstanceRole> ended_by(HandoverOutcome outcome) {
-        switch (outcome) {
-            case HandoverOutcome::read:
+    // The outcomes that end a claim; a name held meanwhile is let go.
+    std::optional<InstanceRole> ended_by(Next next, Attempt& attempt) {
+        switch (next) {
+            case Next::handed_over:
+                socket_.reset();
                 return InstanceRole::handed_over;
-            case HandoverOutcome::unanswered:
-                return unanswered();
-            case HandoverOutcome::declined:
+            case Next::declined:
                 return declined();
-            case HandoverOutcome::busy:
-            case HandoverOutcome::closed:
-            case HandoverOutcome::not_ours:
-            case HandoverOutcome::refused:
+            case Next::unanswered:
+                return unanswered();
+            case Next::no_socket:
+                return cannot_claim("no socket can be made to reach the running instance");
+            case Next::again:
+                attempt.reached_ours = true;
+                return std::nullopt;
+            case Next::pass_over:
+            case Next::wait:
                 return std::nullopt;
         }
         return std::nullopt;
     }
 
+    // Only a socket shown to be this user's that took the connection and did
+    // not answer makes "already running"; a name held past names that never
+    // showed whose they are is still a claim.
+    InstanceRole out_of_time(const Attempt& attempt) {
+        if (attempt.reached_ours) return unanswered();
+        if (socket_.valid()) return InstanceRole::first;
+        return cannot_claim("no name of its own stays free");
+    }
+
     InstanceRole unanswered() {
+        socket_.reset();
         say("Kinetta is already running but does not answer: this launch ends without starting "
             "another instance");
         return InstanceRole::unanswered;
     }
 
     InstanceRole declined() {
+        socket_.reset();
         say("Kinetta is already running but turned down this launch's message as too long: this "
             "launch ends without starting another instance");
         return InstanceRole::declined;
@@ -262,6 +404,8 @@ class UnixSingleInstance final : public SingleInstance {
     int bind_error_ = 0;
     UniqueFd socket_;   // bound and listening, until someone receives
     std::optional<HandoverListener> listener_;
+    std::chrono::milliseconds next_retry_;  // without a name: when to try again
+    unsigned retry_source_ = 0;             // main-loop source id
 };
 
 }  // namespace
