@@ -133,8 +133,8 @@ Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services
         return make_error(shown.error());
     }
     if (reminder.voice_path) {
-        auto started = services.voice.play_unless_stopped_since(*reminder.voice_path,
-                                                                 stops_and_cancels_seen);
+        auto started =
+            services.voice.play_unless_stopped_since(*reminder.voice_path, stops_and_cancels_seen);
         if (!started) return make_error(started.error());
         if (!started.value()) return make_error(voice_texts::stopped_before_start);
     }

@@ -348,9 +348,7 @@ TEST(ConfirmReminder, AStopWhileTheVoiceStartsReturnsAtOnceAndEndsIt) {
     };
     const std::vector<Case> cases = {
         {"stopped",
-         [](Scheduler&, const ReminderServices& services) {
-             services.voice.stop_reminder_voice();
-         },
+         [](Scheduler&, const ReminderServices& services) { services.voice.stop_reminder_voice(); },
          false},
         {"cancelled",
          [](Scheduler& scheduler, const ReminderServices& services) {

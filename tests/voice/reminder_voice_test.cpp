@@ -4,7 +4,6 @@
 #include <future>
 
 #include "support/held_audio_player.h"
-
 #include "voice/voice_file_name.h"
 #include "voice/voice_on_disk.h"
 #include "voice/voice_texts.h"
@@ -120,7 +119,9 @@ TEST_F(ReminderVoiceTest, AStartAfterAStopSinceTheCountNeverBegins) {
     }
     // After the start: a drop leaves the sound alone, a stop ends it.
     player_.stops = 0;
-    ASSERT_TRUE(voice_.play_unless_stopped_since(cache() / prepared_, voice_.stops_and_cancels_so_far()).ok());
+    ASSERT_TRUE(
+        voice_.play_unless_stopped_since(cache() / prepared_, voice_.stops_and_cancels_so_far())
+            .ok());
     voice_.drop_start_not_begun();
     EXPECT_EQ(player_.stops, 0);
     voice_.stop_reminder_voice();

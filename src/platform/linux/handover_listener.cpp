@@ -154,8 +154,8 @@ bool HandoverListener::read_from(Connection& connection) {
         // Read in pieces and append, so that what a frame holds grows with
         // what has arrived, never with the length it announces.
         char piece[read_piece_bytes];
-        const ssize_t n = ::recv(connection.fd.get(), piece,
-                                 std::min(sizeof piece, wanted - frame.size()), 0);
+        const ssize_t n =
+            ::recv(connection.fd.get(), piece, std::min(sizeof piece, wanted - frame.size()), 0);
         if (n > 0) {
             frame.append(piece, static_cast<std::size_t>(n));
             continue;
