@@ -124,7 +124,7 @@ Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services
     if (now > state.state.confirm_deadline_ms || !allow) return false;
     // Taken with the reminder, so that a cancel that finds nothing due
     // counts for it.
-    const auto stops_seen = services.voice.stops_so_far();
+    const auto stops_and_cancels_seen = services.voice.stops_and_cancels_so_far();
     // The hand-over may wait for a stalled service: the reminder thread and
     // the other commands go on meanwhile.
     lock->unlock();
@@ -133,7 +133,8 @@ Result<bool> confirm_reminder(Scheduler& state, const ReminderServices& services
         return make_error(shown.error());
     }
     if (reminder.voice_path) {
-        auto started = services.voice.play_unless_stopped_since(*reminder.voice_path, stops_seen);
+        auto started =
+            services.voice.play_unless_stopped_since(*reminder.voice_path, stops_and_cancels_seen);
         if (!started) return make_error(started.error());
         if (!started.value()) return make_error(voice_texts::stopped_before_start);
     }

@@ -53,13 +53,15 @@ Status ReminderVoice::play_reminder_audio(const std::filesystem::path& path) {
 }
 
 Result<bool> ReminderVoice::play_unless_stopped_since(const std::filesystem::path& path,
-                                                      std::uint64_t stops_seen) {
+                                                      std::uint64_t stops_and_cancels_seen) {
     if (!is_playable(path)) return make_error(voice_texts::playback_failed);
-    // A stop taken after the check queues behind the start in the player, so
-    // it ends the sound.
-    std::lock_guard lock(start_mutex_);
-    if (stops_.load() != stops_seen) return false;
+    // Read before the check: a stop the check misses is then seen after the
+    // start, or queues its own end of the sound behind it.
+    const auto stops_before = stops_.load();
+    if (stops_and_cancels_.load() != stops_and_cancels_seen) return false;
     if (!player_.play(path)) return make_error(voice_texts::playback_failed);
+    // A stop during the start may have reached the player before the sound.
+    if (stops_.load() != stops_before) player_.stop();
     return true;
 }
 
@@ -69,13 +71,15 @@ Status ReminderVoice::preview_reminder_voice(const std::string& file_name) {
     return play_reminder_audio(path.value());
 }
 
+// Counted in this order, the reverse of the start's reads: a start that sees
+// this stop's count also sees it as a stop or cancel before its check.
 void ReminderVoice::stop_reminder_voice() {
-    std::lock_guard lock(start_mutex_);
+    ++stops_and_cancels_;
     ++stops_;
     player_.stop();
 }
 
-// Without the lock: a start already past its check goes on either way.
-void ReminderVoice::drop_start_not_begun() { ++stops_; }
+// A start already past its check goes on.
+void ReminderVoice::drop_start_not_begun() { ++stops_and_cancels_; }
 
 }  // namespace kinetta

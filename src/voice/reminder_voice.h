@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "platform/audio_player.h"
@@ -41,22 +40,22 @@ class ReminderVoice {
     // dropped.
     Status play_reminder_audio(const std::filesystem::path& path);
 
-    // The number of stops so far. A caller that takes it before a wait and
-    // passes it to play_unless_stopped_since() starts nothing when a stop
-    // came in between.
-    std::uint64_t stops_so_far() const { return stops_.load(); }
+    // The number of stops and cancels so far. A caller that takes it before
+    // a wait and passes it to play_unless_stopped_since() starts nothing when
+    // either came in between.
+    std::uint64_t stops_and_cancels_so_far() const { return stops_and_cancels_.load(); }
 
-    // play_reminder_audio(), unless a stop came since `stops_seen` was taken:
-    // then nothing starts and the answer is false. A stop that comes after
-    // the start ends the sound.
+    // play_reminder_audio(), unless a stop or cancel came since
+    // `stops_and_cancels_seen` was taken: then nothing starts and the answer
+    // is false. A stop that comes while the sound starts, or after, ends it.
     Result<bool> play_unless_stopped_since(const std::filesystem::path& path,
-                                           std::uint64_t stops_seen);
+                                           std::uint64_t stops_and_cancels_seen);
 
     Status preview_reminder_voice(const std::string& file_name);
 
     // Ends the sound that plays, and a start asked for before it that has
-    // not begun. Waits for a start under way, no longer than the player's
-    // bound.
+    // not begun. Returns at once: a start under way ends its sound as soon
+    // as it has started.
     void stop_reminder_voice();
 
     // For a reminder withdrawn while it was being delivered: a start asked
@@ -73,10 +72,8 @@ class ReminderVoice {
     SpeechEngine& engine_;
     AudioPlayer& player_;
     VoiceLocks& locks_;
-    // Orders a start after its check against a stop; never held together
-    // with the voice locks or the reminder state.
-    std::mutex start_mutex_;
-    std::atomic<std::uint64_t> stops_{0};
+    std::atomic<std::uint64_t> stops_and_cancels_{0};
+    std::atomic<std::uint64_t> stops_{0};  // only those that end a sound
 };
 
 }  // namespace kinetta

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "main/reminder_harness.h"
+#include "support/held_audio_player.h"
 #include "support/watched_thread.h"
 
 namespace kinetta::testing {
@@ -334,6 +335,47 @@ TEST(ConfirmReminder, TheHandOverDoesNotHoldTheReminderState) {
     ASSERT_TRUE(delivered.ok()) << delivered.error();
     EXPECT_TRUE(delivered.value());
     expect_state(std::nullopt, std::nullopt)(h);
+}
+
+// The page stops the voice, or cancels, while the sound device holds the
+// start of a confirmed reminder's voice: either returns at once. The stop ends
+// the voice as soon as it has started; the cancel came too late to keep it.
+TEST(ConfirmReminder, AStopWhileTheVoiceStartsReturnsAtOnceAndEndsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Scheduler&, const ReminderServices&)> withdraw;
+        bool plays;
+    };
+    const std::vector<Case> cases = {
+        {"stopped",
+         [](Scheduler&, const ReminderServices& services) { services.voice.stop_reminder_voice(); },
+         false},
+        {"cancelled",
+         [](Scheduler& scheduler, const ReminderServices& services) {
+             EXPECT_TRUE(schedule_reminder(scheduler, services, std::nullopt, "", "", false,
+                                           std::nullopt, std::nullopt)
+                             .ok());
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReminderHarness h;
+        make_voice_reminder_due(h);
+        HeldAudioPlayer held;
+        ReminderVoice voice{std::filesystem::path("/data"), h.files, h.engine, held, h.locks};
+        const ReminderServices services{h.clock, voice, h.notifier};
+        auto confirming = std::async(std::launch::async, [&] {
+            return confirm_reminder(h.scheduler, services, "token-1", true);
+        });
+        ASSERT_TRUE(held.wait_until_starting());
+        EXPECT_TRUE(held.returns_while_held([&] { c.withdraw(h.scheduler, services); }))
+            << "the call waited for the voice's start";
+        const auto delivered = confirming.get();
+        ASSERT_TRUE(delivered.ok()) << delivered.error();
+        EXPECT_TRUE(delivered.value());
+        EXPECT_EQ(held.playing().has_value(), c.plays);
+    }
 }
 
 TEST(ConfirmReminder, DeliveringLeavesTheVoiceFileProtected) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "main/real_sound_reminder.h"
 #include "voice/voice_texts.h"
 
@@ -80,6 +82,35 @@ TEST_F(StalledSoundDevice, CallsBehindAnOpeningThatDoesNotEndAnswerThePlaybackTe
     EXPECT_TRUE(rig_.voice.preview_reminder_voice(rig_.name).ok());
     EXPECT_TRUE(probe_.wait_until(
         [](const Sinks& s, bool) { return s.size() == 2 && s[1].buffers > 0 && s[1].released; }));
+}
+
+// The page's stop comes while the device holds the opening of a confirmed
+// reminder's voice, and the player would wait for it as long as it takes: the
+// stop returns while the opening is held, and once the device lets go the
+// voice (a minute long) is let go too instead of playing.
+TEST(StalledSoundDeviceStop, AStopWhileTheVoiceOpensReturnsAtOnceAndEndsIt) {
+    testing::SinkProbe probe;  // outlives the player, whose thread reports to it
+    auto player = create_gstreamer_audio_player(probe.factory(), testing::start_bound_for_failures);
+    testing::RealSoundReminder rig(*player);
+    rig.write_voice(60.0);
+    ASSERT_TRUE(rig.fall_due().ok());
+    probe.hold_first_opening();
+    auto confirming = std::async(std::launch::async, [&] {
+        return confirm_reminder(rig.scheduler, rig.services, "token-1", true);
+    });
+    ASSERT_TRUE(probe.wait_until([](const Sinks&, bool holding) { return holding; }));
+
+    auto stopping = std::async(std::launch::async, [&] { rig.voice.stop_reminder_voice(); });
+    // A safety net against a stop that waits, not a timing.
+    EXPECT_EQ(stopping.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the stop waited for the sound device";
+    probe.let_opening_go();
+    stopping.get();
+    const auto confirmed = confirming.get();
+    ASSERT_TRUE(confirmed.ok()) << confirmed.error();
+    EXPECT_TRUE(confirmed.value());
+    EXPECT_TRUE(probe.wait_until([](const Sinks& s, bool) { return s[0].released; }))
+        << "the voice played on after the stop";
 }
 
 }  // namespace

@@ -145,6 +145,16 @@ bool answered(const UniqueFd& client) {
     return ::recv(client.get(), &byte, 1, MSG_DONTWAIT) == 1 && byte == handover_answer;
 }
 
+// A socket listening at `name`, for a listener of the test's own.
+UniqueFd listening_at(const std::string& name) {
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    socklen_t length = 0;
+    const sockaddr_un address = address_of(name, length);
+    EXPECT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(socket.get(), SOMAXCONN), 0);
+    return socket;
+}
+
 TEST(SingleInstance, ASecondLaunchHandsOverItsMessageToTheFirst) {
     const InstanceNames names = fresh_names();
     Launch first(names);
@@ -556,6 +566,36 @@ TEST(SingleInstanceConnections, AMessageArrivingAfterItsConnectionWasTakenIsRead
     EXPECT_TRUE(answered(launch));
 }
 
+// A sender that announces the longest message and sends it slowly: the
+// running instance holds about what has arrived, never the length announced,
+// and still takes the message once it is whole.
+TEST(SingleInstanceConnections, AMessageSentSlowlyHoldsOnlyWhatHasArrived) {
+    const std::string name = fresh_scope();
+    std::vector<std::string> received;
+    HandoverListener running([&](std::string data) { received.push_back(std::move(data)); });
+    running.listen_on(listening_at(name));
+    const std::string data(handover_max_bytes, 'm');
+    const std::string frame = handover_frame(data);
+
+    UniqueFd sender = connect_to(name);
+    std::size_t sent = 0;
+    for (const std::size_t piece : {8, 100, 4'000, 50'000, 50'000, 50'000}) {
+        send_all(sender, frame.substr(sent, piece));
+        sent += piece;
+        turn_until_idle();
+        SCOPED_TRACE(sent);
+        EXPECT_GE(running.bytes_held_for_frames(), sent) << "what arrived was not read";
+        EXPECT_LE(running.bytes_held_for_frames(), 2 * sent + 1'024);
+    }
+
+    std::thread rest([&] { send_all(sender, frame.substr(sent)); });
+    EXPECT_TRUE(turn_until([&] { return !received.empty(); }));
+    rest.join();
+    EXPECT_TRUE(received == std::vector<std::string>{data}) << "the message arrived changed";
+    EXPECT_TRUE(turn_until([&] { return answered(sender); }));
+    EXPECT_EQ(running.bytes_held_for_frames(), 0u);
+}
+
 // Another user's processes, for the tests that need one: the tests run as
 // root in CI, which may become anyone.
 constexpr uid_t kAnotherUser = 65534;  // nobody
@@ -791,14 +831,9 @@ TEST(SingleInstanceUpgrade, AnInstanceOfAnEarlierBuildIsReached) {
         SCOPED_TRACE(keyed ? "the keyed name" : "the name without a key");
         const InstanceNames names = fresh_names();
         const std::string earlier = keyed ? names.earlier_with_key(key) : names.earlier_without_key();
-        UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        socklen_t length = 0;
-        const sockaddr_un address = address_of(earlier, length);
-        ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
-        ASSERT_EQ(::listen(socket.get(), SOMAXCONN), 0);
         std::vector<std::string> received;
         HandoverListener running([&](std::string data) { received.push_back(std::move(data)); });
-        running.listen_on(std::move(socket));
+        running.listen_on(listening_at(earlier));
 
         LaunchesAtOnce launches(names, 3);
         for (std::size_t i = 0; i < launches.roles.size(); ++i) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
+#include "support/held_audio_player.h"
 #include "voice/voice_file_name.h"
 #include "voice/voice_on_disk.h"
 #include "voice/voice_texts.h"
@@ -107,7 +109,7 @@ TEST_F(ReminderVoiceTest, AStartAfterAStopSinceTheCountNeverBegins) {
         player_.played.clear();
         player_.stops = 0;
         for (const Step step : c.before_count) (voice_.*step)();
-        const auto seen = voice_.stops_so_far();
+        const auto seen = voice_.stops_and_cancels_so_far();
         for (const Step step : c.after_count) (voice_.*step)();
         const auto started = voice_.play_unless_stopped_since(cache() / prepared_, seen);
         ASSERT_TRUE(started.ok()) << started.error();
@@ -117,11 +119,44 @@ TEST_F(ReminderVoiceTest, AStartAfterAStopSinceTheCountNeverBegins) {
     }
     // After the start: a drop leaves the sound alone, a stop ends it.
     player_.stops = 0;
-    ASSERT_TRUE(voice_.play_unless_stopped_since(cache() / prepared_, voice_.stops_so_far()).ok());
+    ASSERT_TRUE(
+        voice_.play_unless_stopped_since(cache() / prepared_, voice_.stops_and_cancels_so_far())
+            .ok());
     voice_.drop_start_not_begun();
     EXPECT_EQ(player_.stops, 0);
     voice_.stop_reminder_voice();
     EXPECT_EQ(player_.stops, 1);
+}
+
+// The page's stop runs on the window's thread: while the sound device holds
+// a start, a stop returns at once and still ends that sound as soon as it has
+// started. A dropped start leaves it, as it leaves any sound under way.
+TEST_F(ReminderVoiceTest, AStopDuringAHeldStartReturnsAtOnceAndEndsTheSound) {
+    struct Case {
+        const char* name;
+        void (ReminderVoice::*withdraw)();
+        bool plays;
+    };
+    const std::vector<Case> cases = {
+        {"stopped", &ReminderVoice::stop_reminder_voice, false},
+        {"dropped", &ReminderVoice::drop_start_not_begun, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::HeldAudioPlayer held;
+        ReminderVoice voice{data_.path(), *files_, engine_, held, locks_};
+        const auto seen = voice.stops_and_cancels_so_far();
+        auto starting = std::async(std::launch::async, [&] {
+            return voice.play_unless_stopped_since(cache() / prepared_, seen);
+        });
+        ASSERT_TRUE(held.wait_until_starting());
+        EXPECT_TRUE(held.returns_while_held([&] { (voice.*c.withdraw)(); }))
+            << "the call waited for the start";
+        const auto started = starting.get();
+        ASSERT_TRUE(started.ok()) << started.error();
+        EXPECT_TRUE(started.value());
+        EXPECT_EQ(held.playing().has_value(), c.plays);
+    }
 }
 
 TEST_F(ReminderVoiceTest, APlayerThatCannotStartAnswersTheFixedText) {

@@ -16,6 +16,9 @@ namespace {
 // Launches accepted in one go before the loop turns to other work.
 constexpr int accepts_per_turn = 64;
 
+// The most one read of a connection takes from its socket.
+constexpr std::size_t read_piece_bytes = 64 * 1024;
+
 guint milliseconds(std::chrono::milliseconds duration) {
     return static_cast<guint>(std::max<std::chrono::milliseconds::rep>(duration.count(), 1));
 }
@@ -148,15 +151,25 @@ bool HandoverListener::read_from(Connection& connection) {
                 return true;
             }
         }
-        const std::size_t before = frame.size();
-        frame.resize(wanted);
-        const ssize_t n = ::recv(connection.fd.get(), frame.data() + before, wanted - before, 0);
-        const int error = errno;
-        frame.resize(before + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n > 0 || (n < 0 && error == EINTR)) continue;
+        // Read in pieces and append, so that what a frame holds grows with
+        // what has arrived, never with the length it announces.
+        char piece[read_piece_bytes];
+        const ssize_t n =
+            ::recv(connection.fd.get(), piece, std::min(sizeof piece, wanted - frame.size()), 0);
+        if (n > 0) {
+            frame.append(piece, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
         // Closed or failed before the frame was complete: nothing to pass on.
-        return !(n < 0 && (error == EAGAIN || error == EWOULDBLOCK));
+        return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
     }
+}
+
+std::size_t HandoverListener::bytes_held_for_frames() const {
+    std::size_t held = 0;
+    for (const Connection& connection : connections_) held += connection.frame.capacity();
+    return held;
 }
 
 void HandoverListener::drop(Connection* connection) {

@@ -40,6 +40,10 @@ class HandoverListener {
     // Accepts on `socket` (listening, non-blocking) from now on.
     void listen_on(UniqueFd socket);
 
+    // The memory the frames still being read hold, summed over the held
+    // connections: it follows the bytes received, not the lengths announced.
+    std::size_t bytes_held_for_frames() const;
+
   private:
     friend struct HandoverListenerEvents;  // the main loop's callbacks
 

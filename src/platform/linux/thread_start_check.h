@@ -10,9 +10,10 @@ namespace kinetta {
 // (eSpeak NG ends the process; PulseAudio's client waits for ever on it), so
 // they are only called once trial threads have started, as many at once as
 // the call needs, and their places been given back. The trial and the call
-// it clears run under one order for the whole process: no other caller's
-// trial or call comes in between, so the free places the trial found are
-// left to that call.
+// it clears run under one order for the whole process, which only the callers
+// that go through it keep: no other such caller's trial or call comes in
+// between. Threads started any other way (by a library on its own, or by code
+// that does not call it) may still take the places the trial found.
 inline constexpr std::chrono::milliseconds wait_as_long_as_it_takes =
     std::chrono::milliseconds::max();
 
