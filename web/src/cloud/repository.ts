@@ -12,6 +12,7 @@ import {
   type Firestore,
 } from 'firebase/firestore/lite';
 import type { ImportRecords, Repository, SaveRequest, VersionedState } from './cloudContract';
+import { activityToSave } from '../domain/activityChecks';
 import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged, isDayWritten, startedWithInterval } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';
@@ -23,9 +24,11 @@ import {
   preferencesChangedSentence,
 } from '../domain/failure';
 import { mergeEdits } from '../domain/fieldEdits';
+import { refuseBrokenMerge } from '../domain/mergedRecordCheck';
+import { preferencesToSave } from '../domain/preferencesChecks';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { readStoredSelection } from '../domain/storedSelection';
-import { sameSelection, selectionChangedSentence, selectionSchema } from '../domain/validation';
+import { exerciseSchema, sameSelection, selectionChangedSentence, selectionSchema } from '../domain/validation';
 import { cloudTimeoutMs } from './cloudFailure';
 import { plainRecord } from './plainRecord';
 import { AbandonedWork, refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
@@ -251,6 +254,7 @@ export class CloudRepository implements Repository {
       const current = await transaction.get(ref);
       const stored = current.exists() ? (current.data() as Exercise) : from;
       const written = from && stored ? plainRecord(mergeEdits(from, wanted, stored, moveChangedSentence)) : wanted;
+      if (from && stored) refuseBrokenMerge(exerciseSchema.parse, written, stored, moveChangedSentence);
       transaction.set(ref, written);
       return written;
     });
@@ -297,6 +301,7 @@ export class CloudRepository implements Repository {
       const current = await transaction.get(ref);
       if (!current.exists()) throw new DomainRefusal(activityGoneSentence);
       const written = from ? plainRecord(mergeEdits(from, wanted, current.data() as Activity, activityChangedSentence)) : wanted;
+      if (from) refuseBrokenMerge((record) => activityToSave(record, this.environment.now()), written, current.data() as Activity, activityChangedSentence);
       transaction.set(ref, written);
       return written;
     });
@@ -311,7 +316,8 @@ export class CloudRepository implements Repository {
     return this.transaction(async (transaction) => {
       const snapshot = await transaction.get(ref);
       const stored = readStoredSelection(snapshot.exists() ? snapshot.data() : undefined);
-      const merged = selectionSchema.parse(mergeEdits(base, normalised, stored, selectionChangedSentence));
+      const merged = mergeEdits(base, normalised, stored, selectionChangedSentence);
+      refuseBrokenMerge(selectionSchema.parse, merged, stored, selectionChangedSentence);
       // Found on a second run after the answer to the first was lost: done already.
       if (sameSelection(stored, merged)) return stored;
       transaction.set(ref, merged);
@@ -328,6 +334,7 @@ export class CloudRepository implements Repository {
       const [stored, current] = await Promise.all([transaction.get(preferencesRef), this.readCurrentDayIn(transaction)]);
       const preferences = stored.exists() ? (stored.data() as Preferences) : defaultPreferences();
       const next = from ? mergeEdits(from, wanted, preferences, preferencesChangedSentence) : wanted;
+      if (from) refuseBrokenMerge(preferencesToSave, next, preferences, preferencesChangedSentence);
       const result = applyPreferences({ day: current.day, preferences }, next, this.environment.deviceId, this.environment.now());
       transaction.set(preferencesRef, plainRecord(result.preferences));
       if (result.day && result.day !== current.day) transaction.set(this.ref('days', result.day.id), plainRecord(result.day));
