@@ -6,6 +6,7 @@ import { activityChangedSentence, moveChangedSentence, preferencesChangedSentenc
 import { EditConflict } from '../domain/fieldEdits';
 import type { Activity, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { customReminderPhraseId } from '../domain/reminderText';
+import { ownActivity, ownMove } from '../domain/testing/recordFixtures';
 import { selectionChangedSentence } from '../domain/validation';
 import type { CloudClient } from './cloudClient';
 import { CloudRepository } from './repository';
@@ -52,17 +53,6 @@ async function failureText(work: Promise<unknown>): Promise<string> {
 }
 
 const startingPreferences: Preferences = { ...defaultPreferences(), intervalMinutes: 60, sound: true, reminderPhrase: 'desk', onboarding: true };
-const ownMove: Exercise = { id: 'own-move', name: 'Wall sit', amount: 30, unit: 'seconds', enabled: true, tip: '', category: 'Squat' };
-const ownActivity: Activity = {
-  id: 'own-activity',
-  exerciseId: null,
-  name: 'A little walk',
-  amount: 5,
-  unit: 'minutes',
-  at: '2026-03-02T09:00:00.000Z',
-  status: 'done',
-  note: '',
-};
 
 interface FormCase<R> {
   name: string;

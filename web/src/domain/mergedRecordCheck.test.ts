@@ -6,21 +6,12 @@ import { EditConflict } from './fieldEdits';
 import { refuseBrokenMerge } from './mergedRecordCheck';
 import { preferencesSentences, preferencesToSave } from './preferencesChecks';
 import type { Activity, Exercise, ExerciseSelection, Preferences } from './records';
+import { ownActivity, ownMove } from './testing/recordFixtures';
 import { exerciseSchema, selectionChangedSentence, selectionSchema } from './validation';
 
 const now = Date.parse('2026-03-02T12:00:00.000Z');
 const preferences: Preferences = { ...defaultPreferences(), reminderPhrase: 'gravity', customReminder: 'Go' };
-const move: Exercise = { id: 'own-move', name: 'Wall sit', amount: 30, unit: 'seconds', enabled: true, tip: '', weight: 2 };
-const activity: Activity = {
-  id: 'own-activity',
-  exerciseId: null,
-  name: 'A little walk',
-  amount: 5,
-  unit: 'minutes',
-  at: '2026-03-02T09:00:00.000Z',
-  status: 'done',
-  note: '',
-};
+const move: Exercise = { ...ownMove, weight: 2 };
 const selection: ExerciseSelection = { mode: 'ordered', order: ['starter-0', 'starter-1'] };
 const checkActivity = (record: Activity) => activityToSave(record, now);
 
@@ -102,16 +93,16 @@ const cases: MergeCase[] = [
   {
     name: 'an activity at a time still to come',
     check: checkActivity,
-    stored: activity,
-    merged: { ...activity, at: '2026-03-02T12:05:00.000Z' },
+    stored: ownActivity,
+    merged: { ...ownActivity, at: '2026-03-02T12:05:00.000Z' },
     sentence: activityChangedSentence,
     broken: ['at'],
   },
   {
     name: 'an activity with an amount of 0',
     check: checkActivity,
-    stored: activity,
-    merged: { ...activity, amount: 0 },
+    stored: ownActivity,
+    merged: { ...ownActivity, amount: 0 },
     sentence: activityChangedSentence,
     broken: ['amount'],
   },
@@ -158,8 +149,8 @@ describe('the checks the forms apply', () => {
   });
 
   it('refuse an activity at a time still to come and keep the fields they do not check', () => {
-    expect(() => checkActivity({ ...activity, at: new Date(now + 1).toISOString() })).toThrow(futureTimeSentence);
-    const tagged = { ...activity, sourceKey: 'row-1' };
+    expect(() => checkActivity({ ...ownActivity, at: new Date(now + 1).toISOString() })).toThrow(futureTimeSentence);
+    const tagged = { ...ownActivity, sourceKey: 'row-1' };
     expect(checkActivity(tagged)).toEqual(tagged);
   });
 });
