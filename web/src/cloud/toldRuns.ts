@@ -23,7 +23,7 @@ export function runEndOf(failure: unknown): Exclude<LastRun, null> | null {
 }
 
 /** The pause before the next run, growing as the library's does, with some spread so that two devices part. */
-export function pauseBeforeRunMs(failedRuns: number, spread: number = Math.random()): number {
+function pauseBeforeRunMs(failedRuns: number, spread: number = Math.random()): number {
   return 1000 * 1.5 ** (failedRuns - 1) * (0.5 + spread);
 }
 
