@@ -3,7 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userMessageFor } from '../app/userMessage';
 import { defaultPreferences } from '../domain/defaults';
 import { activityChangedSentence, moveChangedSentence, preferencesChangedSentence } from '../domain/failure';
+import { EditConflict } from '../domain/fieldEdits';
 import type { Activity, Exercise, ExerciseSelection, Preferences } from '../domain/records';
+import { customReminderPhraseId } from '../domain/reminderText';
+import { ownActivity, ownMove } from '../domain/testing/recordFixtures';
 import { selectionChangedSentence } from '../domain/validation';
 import type { CloudClient } from './cloudClient';
 import { CloudRepository } from './repository';
@@ -36,27 +39,20 @@ async function stored(path: string): Promise<Record<string, unknown> | undefined
   return (await getDoc(doc(otherClient.db, 'people', uid, path))).data();
 }
 
-async function failureText(work: Promise<unknown>): Promise<string> {
+async function failureOf(work: Promise<unknown>): Promise<unknown> {
   try {
     await work;
   } catch (failure) {
-    return userMessageFor(failure);
+    return failure;
   }
   throw new Error('it did not fail');
 }
 
+async function failureText(work: Promise<unknown>): Promise<string> {
+  return userMessageFor(await failureOf(work));
+}
+
 const startingPreferences: Preferences = { ...defaultPreferences(), intervalMinutes: 60, sound: true, reminderPhrase: 'desk', onboarding: true };
-const ownMove: Exercise = { id: 'own-move', name: 'Wall sit', amount: 30, unit: 'seconds', enabled: true, tip: '', category: 'Squat' };
-const ownActivity: Activity = {
-  id: 'own-activity',
-  exerciseId: null,
-  name: 'A little walk',
-  amount: 5,
-  unit: 'minutes',
-  at: '2026-03-02T09:00:00.000Z',
-  status: 'done',
-  note: '',
-};
 
 interface FormCase<R> {
   name: string;
@@ -220,6 +216,24 @@ describe('a form saved after another device saved the same record', () => {
     await repository.save({ collection: 'exercises', value: { ...base, name: 'Wall sit, longer' }, base });
 
     expect(await stored(`exercises/${ownMove.id}`)).toEqual({ ...ownMove, name: 'Wall sit, longer', enabled: false });
+  });
+});
+
+describe('two saves of Settings that each pass its checks and together would not', () => {
+  it('a custom phrase chosen here after its text was cleared elsewhere is refused, and nothing is written', async () => {
+    const first: Preferences = { ...startingPreferences, reminderPhrase: 'gravity', customReminder: 'Go' };
+    const other = otherDevice();
+    await other.save({ collection: 'settings', value: first });
+    const repository = thisDevice();
+    const base = (await repository.load()).preferences;
+    // The other device's form chose its own phrase, cleared the text and chose the stored phrase again: it sends the text only.
+    await other.save({ collection: 'settings', value: { ...first, customReminder: '' }, base: first });
+
+    const refused = await failureOf(repository.save({ collection: 'settings', value: { ...base, reminderPhrase: customReminderPhraseId }, base }));
+
+    expect(refused).toBeInstanceOf(EditConflict);
+    expect([userMessageFor(refused), (refused as EditConflict).fields]).toEqual([preferencesChangedSentence, ['reminderPhrase', 'customReminder']]);
+    expect(await stored('settings/preferences')).toEqual({ ...first, customReminder: '' });
   });
 });
 

@@ -10,8 +10,10 @@ import {
   type DocumentReference,
   type DocumentSnapshot,
   type Firestore,
+  type TransactionOptions,
 } from 'firebase/firestore/lite';
 import type { ImportRecords, Repository, SaveRequest, VersionedState } from './cloudContract';
+import { activityToSave } from '../domain/activityChecks';
 import { mergeWithCatalogue } from '../domain/catalogue';
 import { applyPreferences, checkDayUnchanged, isDayWritten, startedWithInterval } from '../domain/day';
 import { defaultAppState, defaultPreferences } from '../domain/defaults';
@@ -23,12 +25,15 @@ import {
   preferencesChangedSentence,
 } from '../domain/failure';
 import { mergeEdits } from '../domain/fieldEdits';
+import { refuseBrokenMerge } from '../domain/mergedRecordCheck';
+import { preferencesToSave } from '../domain/preferencesChecks';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { readStoredSelection } from '../domain/storedSelection';
-import { sameSelection, selectionChangedSentence, selectionSchema } from '../domain/validation';
+import { exerciseSchema, sameSelection, selectionChangedSentence, selectionSchema } from '../domain/validation';
 import { cloudTimeoutMs } from './cloudFailure';
 import { plainRecord } from './plainRecord';
 import { AbandonedWork, refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
+import { runTellingLastRun } from './toldRuns';
 import { runWatchedTransaction, type TransactionSteps } from './watchedTransaction';
 
 export const activityLoadLimit = 500;
@@ -75,6 +80,8 @@ export class CloudRepository implements Repository {
   /** How many reads of the store have begun; the cache holds the latest-begun one that ended. */
   private readsBegun = 0;
   private cacheReadAt = 0;
+  /** The read the cache's day and preferences come from: a reminder read brings only those two. */
+  private dayReadAt = 0;
   /** How many states have been answered from the cache, which only ever moves on. */
   private statesAnswered = 0;
 
@@ -110,18 +117,29 @@ export class CloudRepository implements Repository {
    * given-up one, or one of an account left meanwhile, writes nothing more.
    */
   private transaction<T>(update: (transaction: TransactionSteps) => Promise<T>): Promise<T> {
-    return this.limited(async (watch) => {
-      try {
-        return await runWatchedTransaction(this.environment.db, watch, async (steps) => {
+    return this.limited((watch) => this.runTransaction(watch, update));
+  }
+
+  private async runTransaction<T>(
+    watch: CloudWatch,
+    update: (transaction: TransactionSteps) => Promise<T>,
+    options?: TransactionOptions,
+  ): Promise<T> {
+    try {
+      return await runWatchedTransaction(
+        this.environment.db,
+        watch,
+        async (steps) => {
           this.refuseIfClosed();
           const result = await update(steps);
           this.refuseIfClosed();
           return result;
-        });
-      } finally {
-        this.writesEnded += 1;
-      }
-    });
+        },
+        options,
+      );
+    } finally {
+      this.writesEnded += 1;
+    }
   }
 
   /**
@@ -164,8 +182,10 @@ export class CloudRepository implements Repository {
       const read = await this.readAfterWrites(watch, async () => ({ at: ++this.readsBegun, state: await this.loadFromStore(watch) }));
       // A read begun before the one the cache holds may have been answered with older records.
       if (read.at > this.cacheReadAt || !this.cache) {
-        this.cache = read.state;
+        const later = this.cache && this.dayReadAt > read.at ? this.cache : null;
+        this.cache = later ? { ...read.state, day: later.day, preferences: later.preferences } : read.state;
         this.cacheReadAt = read.at;
+        this.dayReadAt = Math.max(this.dayReadAt, read.at);
       }
       return this.answerFromCache(this.cache);
     });
@@ -194,10 +214,14 @@ export class CloudRepository implements Repository {
 
   async readReminderState(): Promise<AppState> {
     return this.limited(async (watch) => {
-      const { preferences, day } = await this.readAfterWrites(watch, () => this.readDayAndPreferences(watch));
+      const read = await this.readAfterWrites(watch, async () => ({ at: ++this.readsBegun, ...(await this.readDayAndPreferences(watch)) }));
       this.cache ??= defaultAppState();
-      this.cache.day = day;
-      if (preferences.exists()) this.cache.preferences = preferences.data() as Preferences;
+      // Like a full read, one begun before the read the day came from may have been answered with an older day.
+      if (read.at > this.dayReadAt) {
+        this.cache.day = read.day;
+        if (read.preferences.exists()) this.cache.preferences = read.preferences.data() as Preferences;
+        this.dayReadAt = read.at;
+      }
       return copyOf(this.cache);
     });
   }
@@ -251,6 +275,7 @@ export class CloudRepository implements Repository {
       const current = await transaction.get(ref);
       const stored = current.exists() ? (current.data() as Exercise) : from;
       const written = from && stored ? plainRecord(mergeEdits(from, wanted, stored, moveChangedSentence)) : wanted;
+      if (from && stored) refuseBrokenMerge(exerciseSchema.parse, written, stored, moveChangedSentence);
       transaction.set(ref, written);
       return written;
     });
@@ -297,6 +322,7 @@ export class CloudRepository implements Repository {
       const current = await transaction.get(ref);
       if (!current.exists()) throw new DomainRefusal(activityGoneSentence);
       const written = from ? plainRecord(mergeEdits(from, wanted, current.data() as Activity, activityChangedSentence)) : wanted;
+      if (from) refuseBrokenMerge((record) => activityToSave(record, this.environment.now()), written, current.data() as Activity, activityChangedSentence);
       transaction.set(ref, written);
       return written;
     });
@@ -311,7 +337,8 @@ export class CloudRepository implements Repository {
     return this.transaction(async (transaction) => {
       const snapshot = await transaction.get(ref);
       const stored = readStoredSelection(snapshot.exists() ? snapshot.data() : undefined);
-      const merged = selectionSchema.parse(mergeEdits(base, normalised, stored, selectionChangedSentence));
+      const merged = mergeEdits(base, normalised, stored, selectionChangedSentence);
+      refuseBrokenMerge(selectionSchema.parse, merged, stored, selectionChangedSentence);
       // Found on a second run after the answer to the first was lost: done already.
       if (sameSelection(stored, merged)) return stored;
       transaction.set(ref, merged);
@@ -328,6 +355,7 @@ export class CloudRepository implements Repository {
       const [stored, current] = await Promise.all([transaction.get(preferencesRef), this.readCurrentDayIn(transaction)]);
       const preferences = stored.exists() ? (stored.data() as Preferences) : defaultPreferences();
       const next = from ? mergeEdits(from, wanted, preferences, preferencesChangedSentence) : wanted;
+      if (from) refuseBrokenMerge(preferencesToSave, next, preferences, preferencesChangedSentence);
       const result = applyPreferences({ day: current.day, preferences }, next, this.environment.deviceId, this.environment.now());
       transaction.set(preferencesRef, plainRecord(result.preferences));
       if (result.day && result.day !== current.day) transaction.set(this.ref('days', result.day.id), plainRecord(result.day));
@@ -410,29 +438,51 @@ export class CloudRepository implements Repository {
    * Writes the slice's records that are not stored yet, in one transaction, and
    * answers the ones this import stored. A run after a commit whose answer was
    * lost finds that commit's records stored: they are still this import's own.
+   * After a refused commit, nothing of it landed: records found stored then
+   * are another writer's, so the slice is run again from here, knowing which.
    */
   private importSlice(slice: ImportEntry[]): Promise<ImportEntry[]> {
     const handedOver = new Set<string>();
-    return this.transaction(async (transaction) => {
-      const refs = slice.map((entry) => this.ref(entry.collection, entry.value.id));
-      const stored = await Promise.all(refs.map((ref) => transaction.get(ref)));
-      // A record listed twice is written and counted once, so nothing written is overwritten.
-      const own = new Map<string, ImportEntry>();
-      const writes: string[] = [];
-      slice.forEach((entry, index) => {
-        const { path } = refs[index];
-        if (own.has(path)) return;
-        if (stored[index].exists()) {
-          if (handedOver.has(path)) own.set(path, entry);
-          return;
-        }
-        transaction.set(refs[index], plainRecord(entry.value));
-        own.set(path, entry);
-        writes.push(path);
-      });
-      for (const path of writes) handedOver.add(path);
-      return [...own.values()];
+    let lastWrites: string[] = [];
+    const write = (transaction: TransactionSteps) => this.writeNewRecords(transaction, slice, handedOver, (writes) => (lastWrites = writes));
+    return this.limited((watch) =>
+      runTellingLastRun((lastRun) => {
+        // A commit refused by the store wrote nothing; one whose answer was lost may have.
+        if (lastRun === 'lost') for (const path of lastWrites) handedOver.add(path);
+        lastWrites = [];
+        return this.runTransaction(watch, write, { maxAttempts: 1 });
+      }),
+    );
+  }
+
+  /**
+   * One run of an import slice: writes the records not stored yet and answers
+   * them with the stored ones `handedOver` names; `handOver` hears the paths written.
+   */
+  private async writeNewRecords(
+    transaction: TransactionSteps,
+    slice: ImportEntry[],
+    handedOver: ReadonlySet<string>,
+    handOver: (paths: string[]) => void,
+  ): Promise<ImportEntry[]> {
+    const refs = slice.map((entry) => this.ref(entry.collection, entry.value.id));
+    const stored = await Promise.all(refs.map((ref) => transaction.get(ref)));
+    // A record listed twice is written and counted once, so nothing written is overwritten.
+    const own = new Map<string, ImportEntry>();
+    const writes: string[] = [];
+    slice.forEach((entry, index) => {
+      const { path } = refs[index];
+      if (own.has(path)) return;
+      if (stored[index].exists()) {
+        if (handedOver.has(path)) own.set(path, entry);
+        return;
+      }
+      transaction.set(refs[index], plainRecord(entry.value));
+      own.set(path, entry);
+      writes.push(path);
     });
+    handOver(writes);
+    return [...own.values()];
   }
 
   /** Brings the cache in step with a finished write. */

@@ -265,19 +265,20 @@ describe('a change whose answer is lost, after which the network refuses every c
 
 describe('the states a repository answers', () => {
   /** A read of the store whose requests the store answers now and the page gets once the proxy lets them go. */
-  async function heldRead(repository: CloudRepository) {
+  async function heldRead<T>(read: () => Promise<T>, requests = 5) {
     proxy.set('stallAnswer');
-    const reading = repository.loadVersioned(true);
-    await vi.waitFor(() => expect(proxy.stalled()).toBe(5), { timeout: 10_000 });
+    const reading = read();
+    await vi.waitFor(() => expect(proxy.stalled()).toBe(requests), { timeout: 10_000 });
     proxy.set('pass');
     return { reading };
   }
+  const fullRead = (repository: CloudRepository) => heldRead(() => repository.loadVersioned(true));
 
   it('rank a copy of the cache taken while a read of the store ran below that read’s answer', async () => {
     const repository = thisDevice();
     await repository.load();
     await otherDevice().save({ collection: 'settings', value: preferences({ intervalMinutes: 25 }) });
-    const { reading } = await heldRead(repository);
+    const { reading } = await fullRead(repository);
 
     const copied = await repository.loadVersioned(false);
     proxy.release();
@@ -290,7 +291,7 @@ describe('the states a repository answers', () => {
   it('keep what a later read brought when an earlier one answers after it with older records', async () => {
     const repository = thisDevice();
     await repository.load();
-    const { reading } = await heldRead(repository);
+    const { reading } = await fullRead(repository);
     await otherDevice().save({ collection: 'settings', value: preferences({ intervalMinutes: 25 }) });
     const later = await repository.loadVersioned(true);
 
@@ -300,6 +301,41 @@ describe('the states a repository answers', () => {
     expect([later.state.preferences.intervalMinutes, earlier.state.preferences.intervalMinutes]).toEqual([25, 25]);
     expect(earlier.version).toBeGreaterThan(later.version);
     expect((await repository.load(false)).preferences.intervalMinutes).toBe(25);
+  });
+
+  describe('keep the day and preferences of the later of a full read and a reminder read', () => {
+    /** Both devices read; the other starts a day with a new interval while this one's `earlier` read is held. */
+    async function readsAcrossAnotherDevice(
+      earlier: (repository: CloudRepository) => Promise<{ reading: Promise<unknown> }>,
+      later: (repository: CloudRepository) => Promise<unknown>,
+    ) {
+      const repository = thisDevice();
+      await repository.load();
+      const { reading } = await earlier(repository);
+      const other = otherDevice();
+      await other.save({ collection: 'settings', value: preferences({ intervalMinutes: 25 }) });
+      await other.save({ collection: 'days', value: startDay(25, 'other-device'), expected: null });
+      await later(repository);
+      proxy.release();
+      await reading;
+      const { day, preferences: shown } = await repository.load(false);
+      return [day?.status, shown.intervalMinutes];
+    }
+
+    it.each([
+      {
+        name: 'a full read begun before a reminder read answers after it',
+        earlier: fullRead,
+        later: (repository: CloudRepository) => repository.readReminderState(),
+      },
+      {
+        name: 'a reminder read begun before a full read answers after it',
+        earlier: (repository: CloudRepository) => heldRead(() => repository.readReminderState(), 2),
+        later: (repository: CloudRepository) => repository.load(),
+      },
+    ])('$name', async ({ earlier, later }) => {
+      expect(await readsAcrossAnotherDevice(earlier, later)).toEqual(['working', 25]);
+    });
   });
 });
 
@@ -471,11 +507,32 @@ describe('an import that meets a fault', () => {
   });
 
   it('does not count records another import stored between the runs of a slice', async () => {
-    // The other device stores part of the same history first: only what this one writes is its own.
-    await otherDevice().import(records(40));
-    proxy.once('loseAnswer', ':commit');
-    expect(await thisDevice().import(records(150))).toBe(110);
+    // This import's first commit is held after its reads while the other device stores part of the same history:
+    // the store refuses the commit, and only what the next run writes is this import's own.
+    proxy.once('stall', ':commit');
+    const { outcome } = await importing(thisDevice(), 150);
+    await vi.waitFor(() => expect(proxy.stalled()).toBe(1), { timeout: 10_000 });
+    expect(await otherDevice().import(records(40))).toBe(40);
+    proxy.release();
+
+    expect(await outcome).toBe(110);
     expect(await storedCount()).toBe(150);
+  });
+
+  it('two imports of the same history at once each count only what they stored, together all that is stored', async () => {
+    // This device's first slice lands; its second commit is held while the other device imports the whole history.
+    let slicesStored = 0;
+    const { outcome } = await importing(thisDevice(), 250, () => {
+      slicesStored += 1;
+      if (slicesStored === 1) proxy.once('stall', ':commit');
+    });
+    await vi.waitFor(() => expect(proxy.stalled()).toBe(1), { timeout: 20_000 });
+    const otherCount = await otherDevice().import(records(250));
+    proxy.release();
+    const thisCount = await outcome;
+
+    expect([thisCount, otherCount]).toEqual([100, 150]);
+    expect(await storedCount()).toBe(250);
   });
 
   it('answers the count when every slice is stored and only the read after them fails, and shows the records', async () => {

@@ -1,4 +1,4 @@
-import { runTransaction, type Firestore, type Transaction } from 'firebase/firestore/lite';
+import { runTransaction, type Firestore, type Transaction, type TransactionOptions } from 'firebase/firestore/lite';
 
 /**
  * `runTransaction` without the listener it leaves behind: the lite library
@@ -7,8 +7,12 @@ import { runTransaction, type Firestore, type Transaction } from 'firebase/fires
  * queue is made while `runTransaction` is called, so the listeners added during
  * that call are the queue's; they are removed once the transaction has ended.
  */
-export async function runTransactionOnce<T>(db: Firestore, update: (transaction: Transaction) => Promise<T>): Promise<T> {
-  if (typeof document === 'undefined') return runTransaction(db, update);
+export async function runTransactionOnce<T>(
+  db: Firestore,
+  update: (transaction: Transaction) => Promise<T>,
+  options?: TransactionOptions,
+): Promise<T> {
+  if (typeof document === 'undefined') return runTransaction(db, update, options);
   const target = document;
   const added: EventListenerOrEventListenerObject[] = [];
   const hadOwn = Object.hasOwn(target, 'addEventListener');
@@ -19,7 +23,7 @@ export async function runTransactionOnce<T>(db: Firestore, update: (transaction:
   };
   let running: Promise<T>;
   try {
-    running = runTransaction(db, update);
+    running = runTransaction(db, update, options);
   } finally {
     if (hadOwn) target.addEventListener = add;
     else Reflect.deleteProperty(target, 'addEventListener');

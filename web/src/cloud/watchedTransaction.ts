@@ -1,4 +1,4 @@
-import type { DocumentData, DocumentReference, DocumentSnapshot, Firestore, Transaction } from 'firebase/firestore/lite';
+import type { DocumentData, DocumentReference, DocumentSnapshot, Firestore, Transaction, TransactionOptions } from 'firebase/firestore/lite';
 import { refuseIfAbandoned, type CloudWatch } from './silenceLimit';
 import { runTransactionOnce } from './transactionRunner';
 
@@ -28,7 +28,12 @@ function stepsOf(transaction: Transaction, watch: CloudWatch): TransactionSteps 
  * hands over its writes (the library then commits nothing and runs it no
  * more), so a change the user was told had failed never lands.
  */
-export function runWatchedTransaction<T>(db: Firestore, watch: CloudWatch, update: (steps: TransactionSteps) => Promise<T>): Promise<T> {
+export function runWatchedTransaction<T>(
+  db: Firestore,
+  watch: CloudWatch,
+  update: (steps: TransactionSteps) => Promise<T>,
+  options?: TransactionOptions,
+): Promise<T> {
   return runTransactionOnce(db, async (transaction) => {
     // A run begins after a failure of the last one, which is no answer; reads
     // of the last run that answer late tell nothing of this one.
@@ -40,5 +45,5 @@ export function runWatchedTransaction<T>(db: Firestore, watch: CloudWatch, updat
     // run cannot tell whether it landed: from here on the action's outcome is unknown.
     run.sent();
     return result;
-  });
+  }, options);
 }

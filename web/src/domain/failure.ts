@@ -13,3 +13,14 @@ export const activityGoneSentence = 'This activity has been deleted elsewhere, s
 export const preferencesChangedSentence = 'Your preferences changed on another device. Reopen Settings before saving again.';
 export const moveChangedSentence = 'This move changed on another device. Reopen it before saving again.';
 export const activityChangedSentence = 'This activity changed on another device. Reopen it before saving again.';
+
+/** A record a form's checks refuse: the sentence of the first problem, and every field found wrong. */
+export class FieldRefusal extends DomainRefusal {
+  constructor(
+    sentence: string,
+    readonly fields: readonly string[],
+  ) {
+    super(sentence);
+    this.name = 'FieldRefusal';
+  }
+}

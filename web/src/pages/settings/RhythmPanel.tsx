@@ -14,7 +14,7 @@ import {
 } from '../../domain/reminderText';
 import { previewVoice } from '../../platform/voice';
 import { AppButton } from '../../ui/AppButton';
-import { customReminderLimit, preferencesToSave } from './preferencesChecks';
+import { customReminderLimit, preferencesToSave } from '../../domain/preferencesChecks';
 
 export const preferencesSavedText =
   'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
