@@ -22,11 +22,11 @@ import {
   moveChangedSentence,
   preferencesChangedSentence,
 } from '../domain/failure';
-import { mergeEdits } from '../domain/fieldEdits';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { readStoredSelection } from '../domain/storedSelection';
 import { sameSelection, selectionChangedSentence, selectionSchema } from '../domain/validation';
 import { cloudTimeoutMs } from './cloudFailure';
+import { OwnWrites } from './ownWrites';
 import { plainRecord } from './plainRecord';
 import { AbandonedWork, refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
 import { runWatchedTransaction, type TransactionSteps } from './watchedTransaction';
@@ -77,6 +77,8 @@ export class CloudRepository implements Repository {
   private cacheReadAt = 0;
   /** How many states have been answered from the cache, which only ever moves on. */
   private statesAnswered = 0;
+  /** The field changes this device handed over: its own landed saves are not another device's change. */
+  private readonly ownWrites = new OwnWrites();
 
   constructor(
     readonly uid: string,
@@ -250,7 +252,7 @@ export class CloudRepository implements Repository {
     return this.transaction(async (transaction) => {
       const current = await transaction.get(ref);
       const stored = current.exists() ? (current.data() as Exercise) : from;
-      const written = from && stored ? plainRecord(mergeEdits(from, wanted, stored, moveChangedSentence)) : wanted;
+      const written = from && stored ? plainRecord(this.ownWrites.merge(ref.path, from, wanted, stored, moveChangedSentence)) : wanted;
       transaction.set(ref, written);
       return written;
     });
@@ -296,7 +298,7 @@ export class CloudRepository implements Repository {
     const value = await this.transaction(async (transaction) => {
       const current = await transaction.get(ref);
       if (!current.exists()) throw new DomainRefusal(activityGoneSentence);
-      const written = from ? plainRecord(mergeEdits(from, wanted, current.data() as Activity, activityChangedSentence)) : wanted;
+      const written = from ? plainRecord(this.ownWrites.merge(ref.path, from, wanted, current.data() as Activity, activityChangedSentence)) : wanted;
       transaction.set(ref, written);
       return written;
     });
@@ -311,7 +313,7 @@ export class CloudRepository implements Repository {
     return this.transaction(async (transaction) => {
       const snapshot = await transaction.get(ref);
       const stored = readStoredSelection(snapshot.exists() ? snapshot.data() : undefined);
-      const merged = selectionSchema.parse(mergeEdits(base, normalised, stored, selectionChangedSentence));
+      const merged = selectionSchema.parse(this.ownWrites.merge(ref.path, base, normalised, stored, selectionChangedSentence));
       // Found on a second run after the answer to the first was lost: done already.
       if (sameSelection(stored, merged)) return stored;
       transaction.set(ref, merged);
@@ -327,7 +329,7 @@ export class CloudRepository implements Repository {
     const change = await this.transaction(async (transaction) => {
       const [stored, current] = await Promise.all([transaction.get(preferencesRef), this.readCurrentDayIn(transaction)]);
       const preferences = stored.exists() ? (stored.data() as Preferences) : defaultPreferences();
-      const next = from ? mergeEdits(from, wanted, preferences, preferencesChangedSentence) : wanted;
+      const next = from ? this.ownWrites.merge(preferencesRef.path, from, wanted, preferences, preferencesChangedSentence) : wanted;
       const result = applyPreferences({ day: current.day, preferences }, next, this.environment.deviceId, this.environment.now());
       transaction.set(preferencesRef, plainRecord(result.preferences));
       if (result.day && result.day !== current.day) transaction.set(this.ref('days', result.day.id), plainRecord(result.day));

@@ -14,6 +14,7 @@ import {
 } from '../../domain/reminderText';
 import { previewVoice } from '../../platform/voice';
 import { AppButton } from '../../ui/AppButton';
+import { NotSavedNote } from '../../ui/NotSavedNote';
 import { customReminderLimit, preferencesToSave } from './preferencesChecks';
 
 export const preferencesSavedText =
@@ -166,9 +167,12 @@ export function RhythmPanel({ appState, busy, plannedExercise, repository, runBu
           Speech replaces the chime when enabled. Turn Reminder sound off for silent notifications. Voice uses this
           device’s installed speech engine; volume and notification settings still apply.
         </p>
-        <AppButton appearance="primary" type="submit" disabled={busy || customBlank}>
-          Save preferences
-        </AppButton>
+        <div className="actions">
+          <AppButton appearance="primary" type="submit" disabled={busy || customBlank}>
+            Save preferences
+          </AppButton>
+          <NotSavedNote shown={fields.notSaved} />
+        </div>
       </form>
     </section>
   );
