@@ -1,10 +1,7 @@
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, type BrowserSession } from './support/chromium';
+import { describe, expect, it } from 'vitest';
 import { CloudFaults } from './support/cloudFaults';
-import { launchCloud, routeCloud, type DevCloud } from './support/devCloud';
-import { addFakeHost } from './support/fakeHostBridge';
-import { serveDist, type PageServer } from './support/serveDist';
+import { pageSessionForFile } from './support/filePageSession';
 import { openSignedIn } from './todayActivitySupport';
 
 // What the user typed in a form, against the local cloud whose answers come
@@ -15,27 +12,19 @@ const unconfirmedText = 'Your change could not be confirmed. Kinetta shows what 
 const savedText = 'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
 const notSavedText = 'Not saved yet.';
 
-let cloud: DevCloud;
-let server: PageServer;
-let browser: BrowserSession;
 let page: Page;
 const faults = new CloudFaults();
 
-beforeAll(async () => {
-  [cloud, server, browser] = await Promise.all([launchCloud(), serveDist(), launchChromium()]);
-  await addFakeHost(browser.context);
-  await routeCloud(browser.context, cloud, faults);
-  // Runs on by itself; late answers jump it forward.
-  await browser.context.clock.install();
-  page = await browser.context.newPage();
-  await openSignedIn(page, server.origin, account, true);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  await cloud?.stop();
-});
+pageSessionForFile(
+  async ({ server, browser }, opened) => {
+    // Runs on by itself; late answers jump it forward.
+    await browser.context.clock.install();
+    page = opened;
+    await openSignedIn(page, server.origin, account, true);
+  },
+  {},
+  faults,
+);
 
 const nav = (name: string) => page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name });
 const rhythm = () => page.locator('section.panel', { has: page.getByRole('heading', { name: 'Your rhythm' }) });

@@ -278,6 +278,16 @@ describe('the move dialog', () => {
   const dialog = () => screen.getByRole('dialog');
   const field = (label: string) => within(dialog()).getByLabelText(label, { exact: false }) as HTMLInputElement;
 
+  /** My moves with the Push-ups dialog open and its amount changed. */
+  async function editPushUpsAmount(amount: string) {
+    const opened = await openMoves();
+    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
+    await opened.user.click(within(card).getByRole('button', { name: /Edit move/ }));
+    await opened.user.clear(field('Amount'));
+    await opened.user.type(field('Amount'), amount);
+    return opened;
+  }
+
   it('adds a move with the defaults, trims its name and opens it again as “Edit move”', async () => {
     const { user, repository } = await openMoves();
     await user.click(screen.getByRole('button', { name: 'Add a move' }));
@@ -344,11 +354,7 @@ describe('the move dialog', () => {
   });
 
   it('refuses a field changed elsewhere too, shows it as stored with the other edits kept, and saves them next', async () => {
-    const { user, repository } = await openMoves();
-    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
-    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
-    await user.clear(field('Amount'));
-    await user.type(field('Amount'), '45');
+    const { user, repository } = await editPushUpsAmount('45');
     await user.type(field('A helpful note'), ' Slowly.');
     const typedTip = field('A helpful note').value;
     const shown = repository.stored.exercises.find((m) => m.id === 'starter-3')!;
@@ -367,11 +373,7 @@ describe('the move dialog', () => {
   });
 
   it('keeps what the user typed while a refused save was under way, in the refused field and in the others', async () => {
-    const { user, repository } = await openMoves();
-    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
-    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
-    await user.clear(field('Amount'));
-    await user.type(field('Amount'), '45');
+    const { user, repository } = await editPushUpsAmount('45');
     const shown = repository.stored.exercises.find((m) => m.id === 'starter-3')!;
     repository.stored.exercises = repository.stored.exercises.map((m) => (m.id === shown.id ? { ...shown, amount: 40, weight: 4 } : m));
 
@@ -390,11 +392,7 @@ describe('the move dialog', () => {
   });
 
   it('saves a field changed again after its save could not be confirmed but landed', async () => {
-    const { user, repository } = await openMoves();
-    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
-    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
-    await user.clear(field('Amount'));
-    await user.type(field('Amount'), '45');
+    const { user, repository } = await editPushUpsAmount('45');
     const save = repository.save.bind(repository);
     repository.save = async (request) => {
       await save(request);
