@@ -1,5 +1,6 @@
 import type { BrowserContext } from 'playwright-core';
 import { launchChromium, type BrowserSession } from './chromium';
+import type { CloudFaults } from './cloudFaults';
 import { launchCloud, routeCloud, type DevCloud } from './devCloud';
 import { addFakeHost, type FakeHostOptions } from './fakeHostBridge';
 import { serveDist, type PageServer } from './serveDist';
@@ -13,15 +14,18 @@ export interface PageSession {
   close(): Promise<void>;
 }
 
-async function prepare(context: BrowserContext, cloud: DevCloud, host: FakeHostOptions): Promise<void> {
+async function prepare(context: BrowserContext, cloud: DevCloud, host: FakeHostOptions, faults?: CloudFaults): Promise<void> {
   await addFakeHost(context, host);
-  await routeCloud(context, cloud);
+  await routeCloud(context, cloud, faults);
 }
 
-/** The built page in Chromium, with the fake desktop host and private local cloud services. */
-export async function startPageSession(host: FakeHostOptions = {}): Promise<PageSession> {
+/**
+ * The built page in Chromium, with the fake desktop host and private local
+ * cloud services, reached through `faults` when given.
+ */
+export async function startPageSession(host: FakeHostOptions = {}, faults?: CloudFaults): Promise<PageSession> {
   const [cloud, server, browser] = await Promise.all([launchCloud(), serveDist(), launchChromium()]);
-  await prepare(browser.context, cloud, host);
+  await prepare(browser.context, cloud, host, faults);
   const extra: BrowserSession[] = [];
   return {
     cloud,

@@ -50,6 +50,8 @@ export function AccountShell(props: AccountShellProps) {
   useKeyboardReturn(busy);
 
   const writes = { repository, runBusy };
+  // An open dialog shows the error line itself, so one fault is told once.
+  const pageErrorText = dialogs.anyOpen ? '' : errorText;
   // Nothing is written from the screen before the account's records are on it:
   // no page is drawn, and the heading offers no new record.
   const loaded = accountLoad === 'loaded';
@@ -91,6 +93,7 @@ export function AccountShell(props: AccountShellProps) {
         appState={appState}
         busy={busy}
         email={email}
+        pageErrorText={pageErrorText}
         plannedExercise={services.plannedExercise}
         replanReminder={replanReminder}
         onReviewImport={dialogs.importReview.open}
@@ -103,8 +106,7 @@ export function AccountShell(props: AccountShellProps) {
   return (
     <Shell
       {...frame}
-      // An open dialog shows the error line itself, so one fault is told once.
-      errorText={dialogs.anyOpen ? '' : errorText}
+      errorText={pageErrorText}
       onNewMove={loaded ? () => dialogs.move.open(blankMove()) : undefined}
       onNewActivity={loaded ? newActivity : undefined}
       dialogs={

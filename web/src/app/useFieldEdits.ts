@@ -18,12 +18,15 @@ type HeldEdits<R, F> = Partial<Record<keyof F & keyof R & string, HeldEdit<R>>>;
  * follows the store again once that action has ended and the store holds
  * something else than it was changed from (the save landed, or another device
  * changed it too and the save was refused); a change made since stays.
+ * `notSaved` tells that the form holds changes a save ended without storing,
+ * until they are saved or set back (changed again, they are still not saved).
  * `formOf` gives the fields as the form shows them; they share their names
  * with the record's fields they stand for.
  */
 export function useFieldEdits<R extends object, F extends object>(stored: R, formOf: (record: R) => F, busy: boolean) {
   type Key = keyof F & keyof R & string;
   const [edits, setEdits] = useState<HeldEdits<R, F>>({});
+  const [notSaved, setNotSaved] = useState(false);
   const held = Object.entries(edits) as [Key, HeldEdit<R>][];
 
   useEffect(() => {
@@ -36,6 +39,9 @@ export function useFieldEdits<R extends object, F extends object>(stored: R, for
     if (held.some(([key, edit]) => edit.tried && !storedNow(key, edit))) {
       setEdits((current) => mapEdits<R, F>(current, (edit, key) => (edit.tried && !storedNow(key, edit) ? null : edit)));
     }
+    // A tried field the store does not follow was not stored; the form says so until nothing is left to save.
+    if (held.length === 0) setNotSaved(false);
+    else if (held.some(([key, edit]) => edit.tried && storedNow(key, edit))) setNotSaved(true);
   }, [stored, edits, busy]);
 
   const shown = { ...formOf(stored) } as F;
@@ -54,6 +60,7 @@ export function useFieldEdits<R extends object, F extends object>(stored: R, for
   return {
     shown,
     changed: held.length > 0,
+    notSaved: notSaved && !busy,
     change,
     /** The changed fields, with each value in the record's own form. */
     edits: (toRecord: (key: Key, value: unknown) => unknown): FieldEdit<R>[] =>

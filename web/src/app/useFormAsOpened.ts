@@ -8,6 +8,12 @@ function formTexts(form: HTMLFormElement): Record<string, string> {
   return texts;
 }
 
+/** A save's fields: the names it changed, and every field's text when it began. */
+export interface SentForm {
+  changed: string[];
+  texts: Record<string, string>;
+}
+
 /**
  * The fields of a form as it was drawn first, so that a save can tell which
  * ones the user changed: only those are written, the others keep what the
@@ -34,19 +40,29 @@ export function useFormAsOpened() {
   }
   return {
     form,
-    /** The names of the fields whose text differs from the one the form opened with. */
-    changedNames: (current: HTMLFormElement): string[] => changedFields(opened.current, formTexts(current)),
+    /**
+     * What a save sends: the names of the fields whose text differs from the
+     * one the form opened with, and every field's text as the save began.
+     */
+    sending: (current: HTMLFormElement): SentForm => {
+      const texts = formTexts(current);
+      return { changed: changedFields(opened.current, texts), texts };
+    },
     /**
      * After a save refused for a field another device changed too: every
-     * field but the user's other changes shows what is stored. Answers the
-     * record those fields now stand on, or null for any other failure.
+     * field but the user's other changes shows what is stored, except one the
+     * user has changed since the save began, which keeps the user's text.
+     * Answers the record the shown fields now stand on, or null for any other failure.
      */
     rebaseOnConflict<R extends object>(
       failure: unknown,
-      { base, changed, fieldNames, textsOf }: { base: R; changed: readonly string[]; fieldNames: readonly string[]; textsOf: (record: R) => Record<string, string> },
+      { base, sent, fieldNames, textsOf }: { base: R; sent: SentForm; fieldNames: readonly string[]; textsOf: (record: R) => Record<string, string> },
     ): R | null {
       if (!(failure instanceof EditConflict)) return null;
-      const names = fieldNames.filter((name) => !changed.includes(name) || failure.fields.includes(name));
+      const now = form.current ? formTexts(form.current) : sent.texts;
+      const names = fieldNames.filter(
+        (name) => (!sent.changed.includes(name) || failure.fields.includes(name)) && now[name] === sent.texts[name],
+      );
       const rebased = withFields(base, failure.stored, names);
       showStored(names, textsOf(rebased));
       return rebased;

@@ -8,6 +8,7 @@ import type { Activity, Exercise, ExerciseSelection, Preferences } from '../doma
 import { customReminderPhraseId } from '../domain/reminderText';
 import { ownActivity, ownMove } from '../domain/testing/recordFixtures';
 import { selectionChangedSentence } from '../domain/validation';
+import { CloudUnconfirmed } from './cloudFailure';
 import type { CloudClient } from './cloudClient';
 import { CloudRepository } from './repository';
 import type { FaultProxy } from './testing/faultProxy';
@@ -32,7 +33,7 @@ beforeEach(async () => {
 
 afterEach(() => closeTwoDevices(devices));
 
-const thisDevice = () => new CloudRepository(uid, { db: thisClient.db, deviceId: 'this-device', now: Date.now });
+const thisDevice = (timeoutMs?: number) => new CloudRepository(uid, { db: thisClient.db, deviceId: 'this-device', now: Date.now, timeoutMs });
 const otherDevice = () => new CloudRepository(uid, { db: otherClient.db, deviceId: 'other-device', now: Date.now });
 
 async function stored(path: string): Promise<Record<string, unknown> | undefined> {
@@ -282,5 +283,84 @@ describe('a form save whose answer was lost after it landed', () => {
 
     expect(proxy.count(':commit') - commitsBefore).toBeGreaterThanOrEqual(2);
     expect(await stored('settings/preferences')).toEqual(wanted);
+  });
+});
+
+describe('a field changed again while this device’s save of it was under way', () => {
+  // Both saves measure the field from the record the form was made from; the
+  // first one's value is in the store by the time the second is read.
+  interface AgainCase<R> {
+    name: string;
+    record: FormRecord<R>;
+    first: R;
+    /** The first save's change, and the second's to the same field. */
+    once: Partial<R>;
+    again: Partial<R>;
+    /** What the other device saves between the two, if anything. */
+    elsewhere?: Partial<R>;
+    outcome: Partial<R> | string;
+  }
+
+  const cases = (firstEnds: 'confirmed' | 'unconfirmed') => [
+    { name: 'Settings store the later interval', record: settings, first: startingPreferences, once: { intervalMinutes: 40 }, again: { intervalMinutes: 45 }, outcome: { intervalMinutes: 45 } },
+    { name: 'a move stores the later amount', record: moves, first: ownMove, once: { amount: 40 }, again: { amount: 45 }, outcome: { amount: 45 } },
+    { name: 'an activity stores the later note', record: activities, first: ownActivity, once: { note: 'slow' }, again: { note: 'brisk' }, outcome: { note: 'brisk' } },
+    {
+      name: 'the move order stores the later order',
+      record: selection,
+      first: { mode: 'ordered', order: ['starter-0', 'starter-1', 'starter-2'] },
+      once: { order: ['starter-1', 'starter-0', 'starter-2'] },
+      again: { order: ['starter-2', 'starter-0', 'starter-1'] },
+      outcome: { order: ['starter-2', 'starter-0', 'starter-1'] },
+    },
+    {
+      name: 'Settings are refused when the other device changed the interval after this one',
+      record: settings,
+      first: startingPreferences,
+      once: { intervalMinutes: 40 },
+      elsewhere: { intervalMinutes: 50 },
+      again: { intervalMinutes: 45 },
+      outcome: preferencesChangedSentence,
+    },
+    {
+      name: 'a move is refused when the other device changed the amount after this one',
+      record: moves,
+      first: ownMove,
+      once: { amount: 40 },
+      elsewhere: { amount: 50 },
+      again: { amount: 45 },
+      outcome: moveChangedSentence,
+    },
+  ].map((test) => ({ ...test, name: `${test.name} (first save ${firstEnds})`, firstEnds }) as AgainCase<object> & { firstEnds: string });
+
+  it.each([...cases('confirmed'), ...cases('unconfirmed')])('$name', async ({ record, first, once, again, elsewhere, outcome, firstEnds }) => {
+    const other = otherDevice();
+    await record.write(other, first);
+    const repository = thisDevice(1500);
+    await repository.load();
+    const base = await record.shown(repository);
+
+    if (firstEnds === 'unconfirmed') proxy.once('stallAnswer', ':commit');
+    const firstSave = record.save(repository, { ...base, ...once }, base);
+    if (firstEnds === 'unconfirmed') {
+      const failure = await firstSave.then(() => null, (reason: unknown) => reason);
+      expect(failure).toBeInstanceOf(CloudUnconfirmed);
+      proxy.release();
+      await (failure as CloudUnconfirmed).ended;
+    } else {
+      await firstSave;
+    }
+    expect(await stored(record.path)).toMatchObject(once);
+    if (elsewhere) await record.write(other, { ...first, ...once, ...elsewhere });
+
+    const secondSave = record.save(repository, { ...base, ...again }, base);
+
+    if (typeof outcome === 'string') {
+      expect(await failureText(secondSave)).toBe(outcome);
+      expect(await stored(record.path)).toMatchObject({ ...first, ...once, ...elsewhere });
+    } else {
+      await secondSave;
+      expect(await stored(record.path)).toEqual({ ...first, ...outcome });
+    }
   });
 });

@@ -24,13 +24,13 @@ import {
   moveChangedSentence,
   preferencesChangedSentence,
 } from '../domain/failure';
-import { mergeEdits } from '../domain/fieldEdits';
 import { refuseBrokenMerge } from '../domain/mergedRecordCheck';
 import { preferencesToSave } from '../domain/preferencesChecks';
 import type { Activity, AppState, Day, Exercise, ExerciseSelection, Preferences } from '../domain/records';
 import { readStoredSelection } from '../domain/storedSelection';
 import { exerciseSchema, sameSelection, selectionChangedSentence, selectionSchema } from '../domain/validation';
 import { cloudTimeoutMs } from './cloudFailure';
+import { OwnWrites } from './ownWrites';
 import { plainRecord } from './plainRecord';
 import { AbandonedWork, refuseIfAbandoned, withSilenceLimit, type CloudWatch } from './silenceLimit';
 import { runTellingLastRun } from './toldRuns';
@@ -84,6 +84,8 @@ export class CloudRepository implements Repository {
   private dayReadAt = 0;
   /** How many states have been answered from the cache, which only ever moves on. */
   private statesAnswered = 0;
+  /** The field changes this device handed over: its own landed saves are not another device's change. */
+  private readonly ownWrites = new OwnWrites();
 
   constructor(
     readonly uid: string,
@@ -266,6 +268,22 @@ export class CloudRepository implements Repository {
     });
   }
 
+  /**
+   * The fields changed from the base laid over the stored record: refused when
+   * another device changed one of them too, or when the form's own check
+   * refuses the record that would be written.
+   */
+  private mergeFields<R extends object>(
+    ref: DocumentReference<DocumentData>,
+    base: R,
+    edited: R,
+    stored: R,
+    sentence: string,
+    check: (record: R) => unknown,
+  ): R {
+    return this.ownWrites.merge(ref.path, base, edited, stored, sentence, (merged) => refuseBrokenMerge(check, plainRecord(merged), stored, sentence));
+  }
+
   /** Lays the fields changed from the base over the stored move; one never stored is as the page showed it. */
   private saveMove(value: Exercise, base: Exercise | undefined): Promise<Exercise> {
     const ref = this.ref('exercises', value.id);
@@ -274,8 +292,7 @@ export class CloudRepository implements Repository {
     return this.transaction(async (transaction) => {
       const current = await transaction.get(ref);
       const stored = current.exists() ? (current.data() as Exercise) : from;
-      const written = from && stored ? plainRecord(mergeEdits(from, wanted, stored, moveChangedSentence)) : wanted;
-      if (from && stored) refuseBrokenMerge(exerciseSchema.parse, written, stored, moveChangedSentence);
+      const written = from && stored ? plainRecord(this.mergeFields(ref, from, wanted, stored, moveChangedSentence, exerciseSchema.parse)) : wanted;
       transaction.set(ref, written);
       return written;
     });
@@ -321,8 +338,9 @@ export class CloudRepository implements Repository {
     const value = await this.transaction(async (transaction) => {
       const current = await transaction.get(ref);
       if (!current.exists()) throw new DomainRefusal(activityGoneSentence);
-      const written = from ? plainRecord(mergeEdits(from, wanted, current.data() as Activity, activityChangedSentence)) : wanted;
-      if (from) refuseBrokenMerge((record) => activityToSave(record, this.environment.now()), written, current.data() as Activity, activityChangedSentence);
+      const written = from
+        ? plainRecord(this.mergeFields(ref, from, wanted, current.data() as Activity, activityChangedSentence, (record) => activityToSave(record, this.environment.now())))
+        : wanted;
       transaction.set(ref, written);
       return written;
     });
@@ -337,8 +355,7 @@ export class CloudRepository implements Repository {
     return this.transaction(async (transaction) => {
       const snapshot = await transaction.get(ref);
       const stored = readStoredSelection(snapshot.exists() ? snapshot.data() : undefined);
-      const merged = mergeEdits(base, normalised, stored, selectionChangedSentence);
-      refuseBrokenMerge(selectionSchema.parse, merged, stored, selectionChangedSentence);
+      const merged = this.mergeFields(ref, base, normalised, stored, selectionChangedSentence, selectionSchema.parse);
       // Found on a second run after the answer to the first was lost: done already.
       if (sameSelection(stored, merged)) return stored;
       transaction.set(ref, merged);
@@ -354,8 +371,7 @@ export class CloudRepository implements Repository {
     const change = await this.transaction(async (transaction) => {
       const [stored, current] = await Promise.all([transaction.get(preferencesRef), this.readCurrentDayIn(transaction)]);
       const preferences = stored.exists() ? (stored.data() as Preferences) : defaultPreferences();
-      const next = from ? mergeEdits(from, wanted, preferences, preferencesChangedSentence) : wanted;
-      if (from) refuseBrokenMerge(preferencesToSave, next, preferences, preferencesChangedSentence);
+      const next = from ? this.mergeFields(preferencesRef, from, wanted, preferences, preferencesChangedSentence, preferencesToSave) : wanted;
       const result = applyPreferences({ day: current.day, preferences }, next, this.environment.deviceId, this.environment.now());
       transaction.set(preferencesRef, plainRecord(result.preferences));
       if (result.day && result.day !== current.day) transaction.set(this.ref('days', result.day.id), plainRecord(result.day));

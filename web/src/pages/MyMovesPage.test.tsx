@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { CloudUnconfirmed, unconfirmedText } from '../cloud/cloudFailure';
 import { exerciseCatalogue } from '../domain/catalogue';
 import type { AppState, Exercise } from '../domain/records';
 import { openSignedIn, stateWith, textOf } from '../app/testing/signedIn';
@@ -277,6 +278,16 @@ describe('the move dialog', () => {
   const dialog = () => screen.getByRole('dialog');
   const field = (label: string) => within(dialog()).getByLabelText(label, { exact: false }) as HTMLInputElement;
 
+  /** My moves with the Push-ups dialog open and its amount changed. */
+  async function editPushUpsAmount(amount: string) {
+    const opened = await openMoves();
+    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
+    await opened.user.click(within(card).getByRole('button', { name: /Edit move/ }));
+    await opened.user.clear(field('Amount'));
+    await opened.user.type(field('Amount'), amount);
+    return opened;
+  }
+
   it('adds a move with the defaults, trims its name and opens it again as “Edit move”', async () => {
     const { user, repository } = await openMoves();
     await user.click(screen.getByRole('button', { name: 'Add a move' }));
@@ -343,11 +354,7 @@ describe('the move dialog', () => {
   });
 
   it('refuses a field changed elsewhere too, shows it as stored with the other edits kept, and saves them next', async () => {
-    const { user, repository } = await openMoves();
-    const card = screen.getByRole('heading', { name: 'Push-ups' }).closest('article')!;
-    await user.click(within(card).getByRole('button', { name: /Edit move/ }));
-    await user.clear(field('Amount'));
-    await user.type(field('Amount'), '45');
+    const { user, repository } = await editPushUpsAmount('45');
     await user.type(field('A helpful note'), ' Slowly.');
     const typedTip = field('A helpful note').value;
     const shown = repository.stored.exercises.find((m) => m.id === 'starter-3')!;
@@ -363,6 +370,43 @@ describe('the move dialog', () => {
     await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(repository.stored.exercises.find((m) => m.id === shown.id)).toEqual({ ...elsewhere, tip: typedTip });
+  });
+
+  it('keeps what the user typed while a refused save was under way, in the refused field and in the others', async () => {
+    const { user, repository } = await editPushUpsAmount('45');
+    const shown = repository.stored.exercises.find((m) => m.id === 'starter-3')!;
+    repository.stored.exercises = repository.stored.exercises.map((m) => (m.id === shown.id ? { ...shown, amount: 40, weight: 4 } : m));
+
+    const release = repository.holdNextSave();
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    // Typed while the save is under way.
+    await user.clear(field('Amount'));
+    await user.type(field('Amount'), '50');
+    await user.clear(field('Random weight'));
+    await user.type(field('Random weight'), '7');
+    release();
+    await waitFor(() =>
+      expect(within(dialog()).getByRole('alert').textContent).toBe('This move changed on another device. Reopen it before saving again.'),
+    );
+    expect([field('Amount').value, field('Random weight').value]).toEqual(['50', '7']);
+  });
+
+  it('saves a field changed again after its save could not be confirmed but landed', async () => {
+    const { user, repository } = await editPushUpsAmount('45');
+    const save = repository.save.bind(repository);
+    repository.save = async (request) => {
+      await save(request);
+      throw new CloudUnconfirmed();
+    };
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await waitFor(() => expect(within(dialog()).getByRole('alert').textContent).toBe(unconfirmedText));
+    repository.save = save;
+
+    await user.clear(field('Amount'));
+    await user.type(field('Amount'), '50');
+    await user.click(within(dialog()).getByRole('button', { name: 'Save move' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(repository.stored.exercises.find((m) => m.id === 'starter-3')).toMatchObject({ amount: 50 });
   });
 
   it('edits a catalogue move under its own id, keeping fields the form does not show', async () => {

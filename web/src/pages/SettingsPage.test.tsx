@@ -46,6 +46,7 @@ const isDisabled = (element: HTMLElement) =>
 const statusLine = () => document.querySelector('.content > .message[role=status]')?.textContent ?? null;
 const pageAlert = () => document.querySelector('.content > .message.error')?.textContent ?? null;
 const panelAlert = () => within(rhythm()).queryByRole('alert')?.textContent ?? null;
+const notSavedNote = () => rhythm().querySelector('[aria-live=polite]')?.textContent ?? null;
 
 describe('the rhythm panel', () => {
   it('starts a new user at 60 minutes with the default phrase, sound on and speech off, and the round’s move', async () => {
@@ -206,6 +207,60 @@ describe('the rhythm panel', () => {
     await user.click(button('Save preferences'));
     await waitFor(() => expect(statusLine()).toBe(savedText));
     expect(repository.stored.preferences).toMatchObject({ intervalMinutes: 45, sound: false, reminderPhrase: 'desk' });
+  });
+
+  it('keeps an interval typed while the save was under way, and stores it with the next save', async () => {
+    const { user, repository } = await openSettings();
+    await user.clear(intervalField());
+    await user.type(intervalField(), '40');
+    const release = repository.holdNextSave();
+    await user.click(button('Save preferences'));
+    await user.clear(intervalField());
+    await user.type(intervalField(), '45');
+    release();
+    await waitFor(() => expect(statusLine()).toBe(savedText));
+    expect([intervalField().value, repository.stored.preferences.intervalMinutes]).toEqual(['45', 40]);
+    expect(notSavedNote()).toBe('');
+
+    await user.click(button('Save preferences'));
+    await waitFor(() => expect(repository.stored.preferences.intervalMinutes).toBe(45));
+    expect([intervalField().value, pageAlert()]).toEqual(['45', null]);
+  });
+
+  it.each([
+    ['saved', '40'],
+    ['set back', '60'],
+  ])('says a change a failed save did not store is not saved yet, after the account answers again, until it is %s', async (_, last) => {
+    const { user, repository, services } = await openSettings();
+    const save = repository.save.bind(repository);
+    repository.save = async () => {
+      throw new TypeError('Failed to fetch');
+    };
+    await user.clear(intervalField());
+    await user.type(intervalField(), '40');
+    expect(notSavedNote()).toBe('');
+    repository.holdLoads();
+    await user.click(button('Save preferences'));
+    await waitFor(() => expect(pageAlert()).toBe('Unable to reach your account. Check your connection and try again.'));
+    expect(notSavedNote()).toBe('Not saved yet.');
+
+    // The network is back: the read that follows the failure answers, and the line goes.
+    await waitFor(() => expect(repository.heldLoadCount).toBe(1));
+    repository.save = save;
+    const syncs = services.syncs.length;
+    await act(async () => repository.releaseLoadAt(0));
+    await waitFor(() => expect(services.syncs.length).toBeGreaterThan(syncs));
+    expect([pageAlert(), intervalField().value, notSavedNote()]).toEqual([null, '40', 'Not saved yet.']);
+
+    await user.clear(intervalField());
+    await user.type(intervalField(), last);
+    if (last !== '60') {
+      // Typed again, it is still not saved.
+      expect(notSavedNote()).toBe('Not saved yet.');
+      await user.click(button('Save preferences'));
+    }
+    await waitFor(() => expect(notSavedNote()).toBe(''));
+    expect(repository.stored.preferences.intervalMinutes).toBe(Number(last));
   });
 
   it('follows the store again once the edits are saved', async () => {

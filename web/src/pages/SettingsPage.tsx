@@ -14,6 +14,8 @@ export interface SettingsPageProps extends AccountWrites {
   appState: AppState;
   busy: boolean;
   email: string | null;
+  /** What the page's error line says now. */
+  pageErrorText: string;
   plannedExercise: ShellServices['plannedExercise'];
   replanReminder: () => Promise<void>;
   onReviewImport: (preview: ImportPreview) => void;
@@ -21,10 +23,10 @@ export interface SettingsPageProps extends AccountWrites {
 }
 
 export function SettingsPage(props: SettingsPageProps) {
-  const { appState, busy, email, plannedExercise, replanReminder, onReviewImport, onSignOut, repository, runBusy } = props;
+  const { appState, busy, email, pageErrorText, plannedExercise, replanReminder, onReviewImport, onSignOut, repository, runBusy } = props;
   return (
     <div className="settings-grid">
-      <ConnectionsPanel />
+      <ConnectionsPanel pageErrorText={pageErrorText} />
       <RhythmPanel
         appState={appState}
         busy={busy}

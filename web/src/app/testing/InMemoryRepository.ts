@@ -7,10 +7,10 @@ import {
   moveChangedSentence,
   preferencesChangedSentence,
 } from '../../domain/failure';
-import { mergeEdits } from '../../domain/fieldEdits';
 import type { Activity, AppState, Day, Exercise } from '../../domain/records';
 import { selectionChangedSentence, selectionSchema } from '../../domain/validation';
 import type { ImportRecords, Repository, SaveRequest, VersionedState } from '../../cloud/cloudContract';
+import { OwnWrites } from '../../cloud/ownWrites';
 
 function copy<T>(value: T): T {
   return structuredClone(value);
@@ -37,6 +37,8 @@ export class InMemoryRepository implements Repository {
   private loadsBegun = 0;
   private cacheLoadedAt = 0;
   private statesAnswered = 0;
+  // Its own saves are not another device's change, as in the cloud repository.
+  private readonly ownWrites = new OwnWrites();
 
   constructor(
     readonly uid: string,
@@ -121,20 +123,20 @@ export class InMemoryRepository implements Repository {
       case 'selection': {
         // Its own order found stored counts as written, as after a lost answer.
         const base = selectionSchema.parse(request.expected);
-        this.stored.selection = selectionSchema.parse(mergeEdits(base, selectionSchema.parse(request.value), this.stored.selection, selectionChangedSentence));
+        this.stored.selection = selectionSchema.parse(this.ownWrites.merge('selection', base, selectionSchema.parse(request.value), this.stored.selection, selectionChangedSentence));
         this.remember({ ...request, value: this.stored.selection });
         return;
       }
       case 'settings': {
         const { value, base } = request;
-        this.stored.preferences = base ? mergeEdits(base, value, this.stored.preferences, preferencesChangedSentence) : copy(value);
+        this.stored.preferences = base ? this.ownWrites.merge('preferences', base, value, this.stored.preferences, preferencesChangedSentence) : copy(value);
         this.remember({ ...request, value: this.stored.preferences });
         return;
       }
       case 'exercises': {
         const { value, base } = request;
         const stored = this.stored.exercises.find((entry) => entry.id === value.id) ?? base;
-        const written = base && stored ? mergeEdits(base, value, stored, moveChangedSentence) : copy(value);
+        const written = base && stored ? this.ownWrites.merge(`exercises/${value.id}`, base, value, stored, moveChangedSentence) : copy(value);
         upsert(this.stored.exercises, written);
         this.remember({ ...request, value: written });
         return;
@@ -164,7 +166,7 @@ export class InMemoryRepository implements Repository {
     await this.passWriteGate();
     const stored = this.stored.activities.find((entry) => entry.id === activity.id);
     if (!stored) throw new DomainRefusal(activityGoneSentence);
-    await this.save({ collection: 'activities', value: base ? mergeEdits(base, activity, stored, activityChangedSentence) : activity });
+    await this.save({ collection: 'activities', value: base ? this.ownWrites.merge(`activities/${activity.id}`, base, activity, stored, activityChangedSentence) : activity });
   }
 
   async removeActivity(id: string): Promise<void> {

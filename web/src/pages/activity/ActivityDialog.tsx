@@ -61,15 +61,15 @@ export function ActivityDialog({ activity, stored: storedNow, busy, errorText, o
   const save = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const form = new FormData(event.currentTarget);
-    const changed = opened.changedNames(event.currentTarget);
+    const sent = opened.sending(event.currentTarget);
     void runBusy(async () => {
       const entered = activityFromForm(activity, form);
       try {
         await (stored
-          ? repository.updateActivity(withFields(base, entered, changed), base)
+          ? repository.updateActivity(withFields(base, entered, sent.changed), base)
           : repository.save({ collection: 'activities', value: entered }));
       } catch (failure) {
-        const rebased = opened.rebaseOnConflict(failure, { base, changed, fieldNames, textsOf: activityTexts });
+        const rebased = opened.rebaseOnConflict(failure, { base, sent, fieldNames, textsOf: activityTexts });
         if (rebased) setBase(rebased);
         throw failure;
       }

@@ -40,8 +40,14 @@ function ConnectionRow({
   );
 }
 
+export interface ConnectionsPanelProps {
+  connector?: ConnectorAccess;
+  /** What the page's error line says now: the panel does not say it a second time. */
+  pageErrorText?: string;
+}
+
 /** The assistant's address to copy, and the account's active assistant connections. */
-export function ConnectionsPanel({ connector = liveConnector }: { connector?: ConnectorAccess }) {
+export function ConnectionsPanel({ connector = liveConnector, pageErrorText = '' }: ConnectionsPanelProps) {
   // None until the service has answered, so a failed load does not claim an empty list.
   const [connections, setConnections] = useState<AssistantConnection[] | null>(null);
   const [errorText, setErrorText] = useState('');
@@ -83,6 +89,8 @@ export function ConnectionsPanel({ connector = liveConnector }: { connector?: Co
   }
 
   const active = (connections ?? []).filter((connection) => connection.revoked !== true);
+  // With the network gone, the page's line and this one would both say the account cannot be reached.
+  const shownError = errorText === pageErrorText ? '' : errorText;
   return (
     <section className="panel">
       <h2>Connect your AI assistant</h2>
@@ -110,9 +118,9 @@ export function ConnectionsPanel({ connector = liveConnector }: { connector?: Co
         />
       ))}
       {connections && active.length === 0 ? <p className="small">No active connections.</p> : null}
-      {errorText ? (
+      {shownError ? (
         <div className="message error" role="alert">
-          {errorText}
+          {shownError}
         </div>
       ) : null}
     </section>

@@ -76,17 +76,17 @@ export function MoveDialog({ move, stored, busy, errorText, onClose, repository,
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     const fields = fieldsOf(event.currentTarget);
-    const changed = opened.changedNames(event.currentTarget);
+    const sent = opened.sending(event.currentTarget);
     void runBusy(async () => {
       const valid = exerciseSchema.parse(fields);
       try {
         await repository.save(
           stored
-            ? { collection: 'exercises', value: withFields(base, valid, changed), base }
+            ? { collection: 'exercises', value: withFields(base, valid, sent.changed), base }
             : { collection: 'exercises', value: { ...move, ...valid } },
         );
       } catch (failure) {
-        const rebased = opened.rebaseOnConflict(failure, { base, changed, fieldNames, textsOf: moveTexts });
+        const rebased = opened.rebaseOnConflict(failure, { base, sent, fieldNames, textsOf: moveTexts });
         if (rebased) setBase(rebased);
         throw failure;
       }

@@ -3,6 +3,7 @@ import { useFieldEdits } from '../../app/useFieldEdits';
 import { editedRecord } from '../../domain/fieldEdits';
 import type { Exercise, ExerciseSelection, SelectionMode } from '../../domain/records';
 import { AppButton } from '../../ui/AppButton';
+import { NotSavedNote } from '../../ui/NotSavedNote';
 import { ArrowDownIcon, ArrowUpIcon } from '../../ui/icons';
 import { draftOf, moveInOrder, shownOrder } from './selectionEdit';
 
@@ -90,9 +91,12 @@ export function SelectionPanel({ moves, selection, busy, onSave }: SelectionPane
             {shown.length === 0 ? <p className="small">Enable some moves below to build your order.</p> : null}
           </>
         )}
-        <AppButton appearance="primary" type="submit" disabled={busy || !changed}>
-          Save exercise selection
-        </AppButton>
+        <div className="actions">
+          <AppButton appearance="primary" type="submit" disabled={busy || !changed}>
+            Save exercise selection
+          </AppButton>
+          <NotSavedNote shown={fields.notSaved} />
+        </div>
         <p className="small">
           Changes apply when your reminder device opens a page or returns to the app. A reminder already shown stays the
           same until you finish, skip or swap it.

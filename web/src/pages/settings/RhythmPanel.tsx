@@ -15,6 +15,7 @@ import {
 import { previewVoice } from '../../platform/voice';
 import { AppButton } from '../../ui/AppButton';
 import { customReminderLimit, preferencesToSave } from '../../domain/preferencesChecks';
+import { NotSavedNote } from '../../ui/NotSavedNote';
 
 export const preferencesSavedText =
   'Preferences saved. Changing the interval starts a fresh countdown now; breaks keep it paused.';
@@ -166,9 +167,12 @@ export function RhythmPanel({ appState, busy, plannedExercise, repository, runBu
           Speech replaces the chime when enabled. Turn Reminder sound off for silent notifications. Voice uses this
           device’s installed speech engine; volume and notification settings still apply.
         </p>
-        <AppButton appearance="primary" type="submit" disabled={busy || customBlank}>
-          Save preferences
-        </AppButton>
+        <div className="actions">
+          <AppButton appearance="primary" type="submit" disabled={busy || customBlank}>
+            Save preferences
+          </AppButton>
+          <NotSavedNote shown={fields.notSaved} />
+        </div>
       </form>
     </section>
   );
