@@ -1,5 +1,6 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { artifactPath } from './support/artifacts';
 import { CloudFaults } from './support/cloudFaults';
 import { pageSessionForFile } from './support/filePageSession';
 import { openSignedIn } from './todayActivitySupport';
@@ -131,6 +132,8 @@ describe('a save the cloud could not be reached for', () => {
     await expect.poll(() => faults.answeredCount(':runQuery')).toBeGreaterThan(readsBefore);
     await alerts(unreachableText).waitFor({ state: 'detached' });
     expect([await interval().inputValue(), await notSavedNote().textContent()]).toEqual(['30', notSavedText]);
+    await rhythm().locator('button[type=submit]').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: artifactPath('settings-not-saved-yet.png') });
 
     await rhythm().getByRole('button', { name: 'Save preferences' }).click();
     await statusLine().filter({ hasText: savedText }).waitFor();
